@@ -1,0 +1,74 @@
+// Corvalo's entry: builds the platform adapters, each by itself, and opens the window
+// with the start-up screen.
+
+#include "app/corvalo_app.h"
+#include "app/pages.h"
+#include "app/services.h"
+#include "app/theme.h"
+#include "platform/file_panels.h"
+#include "platform/notices.h"
+#include "platform/url_opener.h"
+#include "session/preferences_store.h"
+#include "settings/settings.h"
+#include "tools/container_runner.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The program writes no logs and keeps the console quiet, Qt's own messages included.
+void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Builds one adapter; a failure is printed as one line and the start goes on.
+template<class Make>
+auto registerAdapter(const char *name, Make make) -> decltype(make())
+{
+    try {
+        return make();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Corvalo: the %s could not be registered: %s\n", name, error.what());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(silence);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvalo"));
+    QApplication::setOrganizationName(QStringLiteral("Corvalo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvalo"));
+    corvalo::theme::apply(app);
+
+    corvalo::Services services;
+    services.settings = corvalo::Settings::load();
+    corvalo::CorvaloApp window(services, corvalo::makePage);
+
+    auto panels = registerAdapter("system file panels",
+                                  [&] { return std::make_unique<corvalo::SystemFilePanels>(&window); });
+    auto preferences = registerAdapter("preferences store", [] {
+        auto store = corvalo::PreferencesStore::forUser();
+        if (!store->isAvailable())
+            throw corvalo::PreferencesError(QStringLiteral("cannot read ") + store->location());
+        return store;
+    });
+    auto urls = registerAdapter("web-address handler", [] { return std::make_unique<corvalo::DesktopUrlOpener>(); });
+    corvalo::WindowNotices notices(&window);
+    corvalo::ContainerRunner runner;
+
+    services.panels = panels.get();
+    services.preferences = preferences.get();
+    services.urls = urls.get();
+    services.notices = &notices;
+    services.runner = &runner;
+    services.navigator = &window;
+
+    window.showSplash();
+    window.show();
+    return app.exec();
+}

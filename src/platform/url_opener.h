@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+namespace corvalo {
+
+// The system's web-address handler.
+class UrlOpener
+{
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool canOpen(const QUrl &url) const = 0;
+    virtual void open(const QUrl &url) = 0;
+};
+
+// Opens web addresses in the user's default browser.
+class DesktopUrlOpener : public UrlOpener
+{
+public:
+    bool canOpen(const QUrl &url) const override;
+    void open(const QUrl &url) override;
+};
+
+} // namespace corvalo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+#include <utility>
+
+namespace corvalo {
+
+// Base of every screen's state object: fields and operations, no widgets. A view draws
+// from the state and redraws once per changed().
+class ScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // One state update: applies the changes together, then the screen is drawn again.
+    template<class Apply>
+    void update(Apply &&apply)
+    {
+        std::forward<Apply>(apply)();
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace corvalo

@@ -1,0 +1,109 @@
+#include "session/preferences_store.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvalo {
+
+PreferencesError::PreferencesError(const QString &description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+QString PreferencesError::description() const
+{
+    return QString::fromStdString(what());
+}
+
+PreferencesStore::PreferencesStore(std::unique_ptr<QSettings> settings)
+    : m_settings(std::move(settings))
+{
+}
+
+PreferencesStore::~PreferencesStore() = default;
+
+std::unique_ptr<PreferencesStore> PreferencesStore::forUser()
+{
+    return std::unique_ptr<PreferencesStore>(new PreferencesStore(
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corvalo"),
+                                    QStringLiteral("Corvalo"))));
+}
+
+std::unique_ptr<PreferencesStore> PreferencesStore::atFile(const QString &path)
+{
+    return std::unique_ptr<PreferencesStore>(
+        new PreferencesStore(std::make_unique<QSettings>(path, QSettings::IniFormat)));
+}
+
+bool PreferencesStore::isAvailable() const
+{
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString PreferencesStore::location() const
+{
+    return m_settings->fileName();
+}
+
+std::optional<bool> PreferencesStore::boolValue(const QString &key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<QString> PreferencesStore::textValue(const QString &key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+void PreferencesStore::write(const QString &key, const std::optional<QVariant> &value)
+{
+    const QVariant before = m_settings->value(key);
+    if (value)
+        m_settings->setValue(key, *value);
+    else
+        m_settings->remove(key);
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        // Take the value back out of memory, so that what is read matches what is kept.
+        if (before.isValid())
+            m_settings->setValue(key, before);
+        else
+            m_settings->remove(key);
+        throw PreferencesError(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
+    }
+}
+
+QCoro::Task<> PreferencesStore::setBool(QString key, bool value)
+{
+    write(key, QVariant(value));
+    co_return;
+}
+
+QCoro::Task<> PreferencesStore::setText(QString key, QString value)
+{
+    write(key, QVariant(value));
+    co_return;
+}
+
+QCoro::Task<> PreferencesStore::remove(QString key)
+{
+    write(key, std::nullopt);
+    co_return;
+}
+
+QCoro::Task<> PreferencesStore::clear()
+{
+    m_settings->clear();
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        throw PreferencesError(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
+    co_return;
+}
+
+} // namespace corvalo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QSettings;
+
+namespace corvalo {
+
+// The store cannot keep a value (a file that cannot be written, say).
+class PreferencesError : public std::runtime_error
+{
+public:
+    explicit PreferencesError(const QString &description);
+    QString description() const;
+};
+
+// The program's persistent key-value preferences: loaded once, answered from memory,
+// every write waited for until it is on disk. On macOS the user's preferences of the
+// app; elsewhere an INI file in the user's configuration folder.
+class PreferencesStore : public QObject
+{
+    Q_OBJECT
+public:
+    inline static const QString isLoggedInKey = QStringLiteral("isLoggedIn");
+    inline static const QString userIdKey = QStringLiteral("userId");
+    inline static const QString usernameKey = QStringLiteral("username");
+    inline static const QString savedAnnounceUrlKey = QStringLiteral("savedAnnounceUrl");
+
+    // The user's store of the platform.
+    static std::unique_ptr<PreferencesStore> forUser();
+    // A store in the INI file at `path` (tests, other profiles).
+    static std::unique_ptr<PreferencesStore> atFile(const QString &path);
+
+    ~PreferencesStore() override;
+
+    // False when the backing store cannot be read or written at all.
+    bool isAvailable() const;
+    QString location() const;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<QString> textValue(const QString &key) const;
+
+    // Each completes once the value is stored, or throws PreferencesError and leaves
+    // the earlier value in place.
+    QCoro::Task<> setBool(QString key, bool value);
+    QCoro::Task<> setText(QString key, QString value);
+    QCoro::Task<> remove(QString key);
+    // Removes every key.
+    QCoro::Task<> clear();
+
+private:
+    explicit PreferencesStore(std::unique_ptr<QSettings> settings);
+    void write(const QString &key, const std::optional<QVariant> &value);
+
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace corvalo

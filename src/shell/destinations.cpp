@@ -1,0 +1,45 @@
+#include "shell/destinations.h"
+
+#include "app/services.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvalo {
+
+Destination destination(int index)
+{
+    switch (index) {
+    case 0: return {QStringLiteral("download_tray"), QStringLiteral("YTD Proxy")};
+    case 1: return {QStringLiteral("image"), QStringLiteral("Thumbnails")};
+    case 2: return {QStringLiteral("share"), QStringLiteral("mktorrent")};
+    case 3: return {QStringLiteral("palette"), QStringLiteral("Poster")};
+    case 4: return {QStringLiteral("rocket_launch"), QStringLiteral("Auto Batch")};
+    case 5: return {QStringLiteral("sync"), QStringLiteral("Converter")};
+    }
+    return {};
+}
+
+namespace {
+// A plain page with the destination's label, for a screen that is not built yet.
+QWidget *plainPage(int index)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(destination(index).label, page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+} // namespace
+
+QWidget *makeToolScreen(int index, Services &services)
+{
+    Q_UNUSED(services);
+    switch (index) {
+    // Each tool screen takes its own line here: case N: return new XxxScreen(services);
+    default: return plainPage(index);
+    }
+}
+
+} // namespace corvalo

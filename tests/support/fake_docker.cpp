@@ -1,0 +1,75 @@
+#include "support/fake_docker.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace corvalo::testing {
+
+namespace {
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+FakeDocker::FakeDocker()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+    QFile::link(QStringLiteral(CORVALO_FAKE_DOCKER), binFolder() + QStringLiteral("/docker"));
+    qputenv("FAKE_DOCKER_DIR", m_dir.path().toUtf8());
+}
+
+QString FakeDocker::binFolder() const
+{
+    return m_dir.path() + QStringLiteral("/bin");
+}
+
+QString FakeDocker::searchPath() const
+{
+    return binFolder();
+}
+
+void FakeDocker::setScript(const QString &script)
+{
+    writeFile(m_dir.path() + QStringLiteral("/script"), script.toUtf8());
+}
+
+void FakeDocker::setScript(int call, const QString &script)
+{
+    writeFile(m_dir.path() + QStringLiteral("/script-%1").arg(call), script.toUtf8());
+}
+
+void FakeDocker::release(const QString &name)
+{
+    writeFile(m_dir.path() + u'/' + name, QByteArray());
+}
+
+int FakeDocker::callCount() const
+{
+    return readFile(m_dir.path() + QStringLiteral("/count")).trimmed().toInt();
+}
+
+QStringList FakeDocker::arguments(int call) const
+{
+    const QByteArray raw = readFile(m_dir.path() + QStringLiteral("/call-%1.args").arg(call));
+    QStringList result;
+    for (const QByteArray &piece : raw.split('\0'))
+        result.append(QString::fromUtf8(piece));
+    if (!result.isEmpty())
+        result.removeLast(); // the empty piece after the last NUL
+    return result;
+}
+
+QString FakeDocker::pathOf(int call) const
+{
+    return QString::fromUtf8(readFile(m_dir.path() + QStringLiteral("/call-%1.path").arg(call)));
+}
+
+} // namespace corvalo::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace corvalo::testing {
+
+// A folder with a stand-in `docker` (tests/support/fake-docker) and its scripts. The
+// runner made by runner() searches only this folder, so the real client never runs.
+class FakeDocker
+{
+public:
+    FakeDocker();
+
+    // The folder that holds `docker`; put it into a search path.
+    QString binFolder() const;
+    // A search path that finds the stand-in.
+    QString searchPath() const;
+
+    // The script played by every call without a script of its own, or by call `n`.
+    void setScript(const QString &script);
+    void setScript(int call, const QString &script);
+    // Creates a file the scripts can wait for ("wait-file NAME").
+    void release(const QString &name);
+
+    int callCount() const;
+    QStringList arguments(int call) const;
+    QString pathOf(int call) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace corvalo::testing

@@ -1,0 +1,62 @@
+#include "support/test_services.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace corvalo::testing {
+
+QStringList RecordingNotices::texts() const
+{
+    QStringList result;
+    for (const Shown &notice : shown)
+        result.append(notice.text);
+    return result;
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::openFile(std::optional<FileTypeGroup> group)
+{
+    groupsAsked.append(group);
+    co_return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
+}
+
+QCoro::Task<QStringList> ScriptedFilePanels::openFiles(std::optional<FileTypeGroup> group)
+{
+    groupsAsked.append(group);
+    co_return filesAnswers.isEmpty() ? QStringList() : filesAnswers.dequeue();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::saveFile(FileTypeGroup group, QString suggestedName)
+{
+    groupsAsked.append(group);
+    suggestedNames.append(suggestedName);
+    co_return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::chooseFolder()
+{
+    co_return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
+}
+
+TestServices::TestServices(ContainerRunner::SearchPath searchPath)
+    : preferences(PreferencesStore::atFile(folder.filePath(QStringLiteral("preferences.ini"))))
+    , runner(std::move(searchPath))
+{
+    services.settings = Settings::defaults();
+    services.preferences = preferences.get();
+    services.panels = &panels;
+    services.notices = &notices;
+    services.urls = &urls;
+    services.runner = &runner;
+    services.navigator = &navigator;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+} // namespace corvalo::testing

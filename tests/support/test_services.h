@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "app/services.h"
+#include "platform/file_panels.h"
+#include "platform/notices.h"
+#include "platform/url_opener.h"
+#include "session/preferences_store.h"
+#include "tools/container_runner.h"
+
+#include <QList>
+#include <QQueue>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace corvalo::testing {
+
+// Keeps every notice instead of showing it.
+class RecordingNotices : public Notices
+{
+public:
+    struct Shown
+    {
+        QString text;
+        std::optional<QColor> background;
+    };
+    void show(const QString &text, std::optional<QColor> background = std::nullopt) override
+    {
+        shown.append({text, background});
+    }
+    QStringList texts() const;
+    QList<Shown> shown;
+};
+
+// Answers the panels from queues the test fills; an empty queue answers "cancelled".
+class ScriptedFilePanels : public FilePanels
+{
+public:
+    QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group) override;
+    QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group) override;
+    QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> chooseFolder() override;
+
+    QQueue<std::optional<QString>> fileAnswers;   // openFile, saveFile
+    QQueue<QStringList> filesAnswers;             // openFiles
+    QQueue<std::optional<QString>> folderAnswers; // chooseFolder
+
+    // What the program asked for, in order.
+    QList<std::optional<FileTypeGroup>> groupsAsked;
+    QStringList suggestedNames;
+};
+
+class RecordingUrlOpener : public UrlOpener
+{
+public:
+    bool canOpen(const QUrl &url) const override { return openable && url.isValid(); }
+    void open(const QUrl &url) override { opened.append(url); }
+    bool openable = true;
+    QList<QUrl> opened;
+};
+
+// Records page replacements instead of making pages.
+class RecordingNavigator : public Navigator
+{
+public:
+    bool isShown(const QWidget *part) const override { return part && shown.contains(part); }
+    bool replace(const QWidget *part, Page page) override
+    {
+        if (!isShown(part))
+            return false;
+        replaced.append(page);
+        return true;
+    }
+    QList<const QWidget *> shown;
+    QList<Page> replaced;
+};
+
+// The adapters of a test: a temporary preferences file, scripted panels, recorded
+// notices and navigation, and a real runner over the given search path.
+class TestServices
+{
+public:
+    explicit TestServices(ContainerRunner::SearchPath searchPath = toolSearchPath);
+
+    Services services;
+    QTemporaryDir folder;
+    std::unique_ptr<PreferencesStore> preferences;
+    ScriptedFilePanels panels;
+    RecordingNotices notices;
+    RecordingUrlOpener urls;
+    RecordingNavigator navigator;
+    ContainerRunner runner;
+};
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+} // namespace corvalo::testing
