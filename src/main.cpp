@@ -8,6 +8,7 @@
 #include "platform/file_panels.h"
 #include "platform/notices.h"
 #include "platform/url_opener.h"
+#include "session/credential_store.h"
 #include "session/preferences_store.h"
 #include "settings/settings.h"
 #include "tools/container_runner.h"
@@ -57,12 +58,15 @@ int main(int argc, char *argv[])
             throw corvalo::PreferencesError(QStringLiteral("cannot read ") + store->location());
         return store;
     });
+    auto credentials = registerAdapter("credential store",
+                                       [] { return std::make_unique<corvalo::KeychainCredentialStore>(); });
     auto urls = registerAdapter("web-address handler", [] { return std::make_unique<corvalo::DesktopUrlOpener>(); });
     corvalo::WindowNotices notices(&window);
     corvalo::ContainerRunner runner;
 
     services.panels = panels.get();
     services.preferences = preferences.get();
+    services.credentials = credentials.get();
     services.urls = urls.get();
     services.notices = &notices;
     services.runner = &runner;

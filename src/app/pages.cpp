@@ -1,28 +1,20 @@
 #include "app/pages.h"
 
 #include "app/services.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "screens/login_screen.h"
+#include "shell/auth_gate.h"
+#include "shell/main_layout.h"
 
 namespace corvalo {
 
 QWidget *makePage(Page page, Services &services)
 {
-    Q_UNUSED(services);
-    // The sign-in gate and the main window replace these pages as they are built.
-    auto *placeholder = new QWidget;
-    auto *layout = new QVBoxLayout(placeholder);
-    QString text;
     switch (page) {
-    case Page::AuthGate: text = QStringLiteral("AuthGate"); break;
-    case Page::Login: text = QStringLiteral("LoginScreen"); break;
-    case Page::Main: text = QStringLiteral("MainLayout"); break;
+    case Page::AuthGate: return new AuthGate(services);
+    case Page::Login: return new LoginScreen(services);
+    case Page::Main: return new MainLayout(services);
     }
-    auto *label = new QLabel(text, placeholder);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return placeholder;
+    return nullptr;
 }
 
 } // namespace corvalo

@@ -1,0 +1,212 @@
+#include "screens/login_screen.h"
+
+#include "app/icons.h"
+#include "app/navigator.h"
+#include "app/spinner.h"
+#include "app/theme.h"
+#include "common/paths.h"
+#include "platform/notices.h"
+#include "session/credential_store.h"
+#include "session/preferences_store.h"
+#include "session/sign_in.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace corvalo {
+
+LoginScreenState::LoginScreenState(const Services &services, QSslConfiguration tls, QObject *parent)
+    : ScreenState(parent)
+    , m_services(services)
+    , m_tls(std::move(tls))
+{
+}
+
+void LoginScreenState::setView(QWidget *view)
+{
+    m_view = view;
+    m_hasView = true;
+}
+
+bool LoginScreenState::isShown() const
+{
+    if (!m_hasView)
+        return true;
+    return m_view && m_services.navigator && m_services.navigator->isShown(m_view);
+}
+
+QCoro::Task<> LoginScreenState::_login()
+{
+    QPointer<LoginScreenState> self(this);
+    const QString email = trimmed(_emailField);
+    const QString password = trimmed(_passwordField);
+    Notices *notices = m_services.notices;
+    if (email.isEmpty() || password.isEmpty()) {
+        if (notices)
+            notices->show(emptyFieldsText);
+        co_return;
+    }
+    update([&] { _isLoading = true; });
+
+    // The services outlive every page; the exchange and the storing go on without the
+    // screen, only what is shown needs it.
+    PreferencesStore *preferences = m_services.preferences;
+    CredentialStore *credentials = m_services.credentials;
+    std::optional<QString> failure;
+    std::optional<QString> refusal;
+    try {
+        const SignInAnswer answer = co_await signIn(m_services.settings.membershipHost, email, password, m_tls);
+        if (answer.member)
+            co_await keepMember(preferences, credentials, *answer.member);
+        else
+            refusal = answer.message;
+    } catch (const SignInError &error) {
+        failure = error.description();
+    } catch (const CredentialError &error) {
+        failure = error.description();
+    } catch (const PreferencesError &error) {
+        failure = error.description();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+
+    if (!failure && !refusal) {
+        Q_EMIT signedIn();
+    } else if (isShown() && notices) {
+        if (refusal)
+            notices->show(*refusal, Notices::errorRed());
+        else
+            notices->show(noAnswerText + *failure);
+    }
+    if (self && isShown())
+        update([&] { _isLoading = false; });
+}
+
+namespace {
+
+QLineEdit *outlinedField(const QString &icon, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->addAction(icons::icon(icon, theme::dimmed()), QLineEdit::LeadingPosition);
+    field->setMinimumHeight(48);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #5f6b71; border-radius: 6px; padding: 4px 8px; font-size: 15px; }"
+        "QLineEdit:focus { border: 2px solid #9ccbe0; }"));
+    return field;
+}
+
+QLabel *caption(const QString &text, QLineEdit *field, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(field);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme::dimmed());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new LoginScreenState(services, std::move(tls), this))
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    m_state->setView(this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setFixedWidth(400);
+    card->setStyleSheet(QStringLiteral("#loginCard { background: #1e2428; border-radius: 16px; }"));
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(12);
+
+    auto *icon = new QLabel(card);
+    icon->setObjectName(QStringLiteral("loginIcon"));
+    icon->setAccessibleName(QStringLiteral("Corvalo"));
+    icon->setPixmap(icons::pixmap(QStringLiteral("cloud_sync"), theme::blueAccent(), 80));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+
+    auto *title = new QLabel(QStringLiteral("เข้าสู่ระบบ Corvalo"), card);
+    title->setObjectName(QStringLiteral("loginTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(24);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    auto *subtitle = new QLabel(QStringLiteral("ใช้บัญชีเดียวกับ Pelmora (%1)").arg(services.settings.membershipHost),
+                                card);
+    subtitle->setObjectName(QStringLiteral("loginSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    subtitle->setAlignment(Qt::AlignCenter);
+    QPalette dim = subtitle->palette();
+    dim.setColor(QPalette::WindowText, theme::dimmed());
+    subtitle->setPalette(dim);
+    layout->addWidget(subtitle);
+    layout->addSpacing(12);
+
+    m_email = outlinedField(QStringLiteral("mail"), card);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    layout->addWidget(caption(QStringLiteral("อีเมล (Email)"), m_email, card));
+    layout->addWidget(m_email);
+
+    m_password = outlinedField(QStringLiteral("lock"), card);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    // Each hidden letter shows as "•".
+    m_password->setStyleSheet(m_password->styleSheet() + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    layout->addWidget(caption(QStringLiteral("รหัสผ่าน (Password)"), m_password, card));
+    layout->addWidget(m_password);
+    layout->addSpacing(12);
+
+    m_button = new BusyButton(QIcon(), QStringLiteral("เข้าสู่ระบบ"), card);
+    m_button->setObjectName(QStringLiteral("loginButton"));
+    m_button->setAutoDefault(false);
+    m_button->setDefault(false);
+    m_button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; font-size: 15px;"
+        " border-radius: 8px; }"
+        "QPushButton:hover { background: #b4d9ea; }"
+        "QPushButton:disabled { background: #3b5763; }"));
+    layout->addWidget(m_button);
+
+    connect(m_email, &QLineEdit::textEdited, m_state, [state = m_state](const QString &text) {
+        state->_emailField = text;
+    });
+    connect(m_password, &QLineEdit::textEdited, m_state, [state = m_state](const QString &text) {
+        state->_passwordField = text;
+    });
+    connect(m_button, &QPushButton::clicked, m_state, [state = m_state] { state->_login(); });
+    connect(m_state, &ScreenState::changed, this, &LoginScreen::redraw);
+    connect(m_state, &LoginScreenState::signedIn, this, [this, &services] {
+        if (services.navigator)
+            services.navigator->replace(this, Page::Main);
+    });
+    redraw();
+}
+
+void LoginScreen::redraw()
+{
+    if (m_email->text() != m_state->_emailField)
+        m_email->setText(m_state->_emailField);
+    if (m_password->text() != m_state->_passwordField)
+        m_password->setText(m_state->_passwordField);
+    m_button->setBusy(m_state->_isLoading);
+}
+
+} // namespace corvalo
