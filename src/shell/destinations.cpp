@@ -1,6 +1,8 @@
 #include "shell/destinations.h"
 
 #include "app/services.h"
+#include "screens/batch_screen.h"
+#include "screens/torrent_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,6 +40,8 @@ QWidget *makeToolScreen(int index, Services &services)
     Q_UNUSED(services);
     switch (index) {
     // Each tool screen takes its own line here: case N: return new XxxScreen(services);
+    case 2: return new TorrentScreen(services);
+    case 4: return new BatchScreen(services);
     default: return plainPage(index);
     }
 }

@@ -1,0 +1,350 @@
+#include "screens/batch_screen.h"
+
+#include "app/icons.h"
+#include "app/spinner.h"
+#include "app/theme.h"
+#include "common/paths.h"
+#include "platform/file_panels.h"
+#include "platform/notices.h"
+#include "release/announce_url_field.h"
+#include "session/preferences_store.h"
+#include "tools/container_runner.h"
+#include "tools/live_log.h"
+#include "tools/log_panel.h"
+#include "tools/scroll_controller.h"
+#include "tools/tool_arguments.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace corvalo {
+
+namespace batch {
+
+namespace {
+QStringList runInTitleFolder(const Item &item, const QString &image)
+{
+    QStringList args{QStringLiteral("run"), QStringLiteral("--rm")};
+    args += tools::mountArguments(item.titleFolder, QStringLiteral("/data"));
+    args += image;
+    return args;
+}
+
+[[noreturn]] void fail(const QString &description)
+{
+    throw std::runtime_error(description.toStdString());
+}
+} // namespace
+
+Item item(const QString &videoPath)
+{
+    Item i;
+    i.videoFolder = paths::parentFolder(videoPath);
+    i.videoName = paths::baseName(videoPath);
+    i.title = paths::stem(i.videoName);
+    i.titleFolder = paths::join(i.videoFolder, i.title);
+    return i;
+}
+
+QStringList contactSheetArguments(const Item &item)
+{
+    QStringList args = runInTitleFolder(item, tools::vcsiImage);
+    args += {tools::bareName(item.videoName), QStringLiteral("-g"), QStringLiteral("4x4"), QStringLiteral("-w"),
+             QStringLiteral("1024"), QStringLiteral("-o"), tools::bareName(item.title + QStringLiteral("_thumb.jpg"))};
+    return args;
+}
+
+QStringList torrentArguments(const Item &item, const QString &announce)
+{
+    QStringList args = runInTitleFolder(item, tools::mktorrentImage);
+    args += {QStringLiteral("-p"),
+             QStringLiteral("-l"),
+             QStringLiteral("18"),
+             QStringLiteral("-a"),
+             announce,
+             QStringLiteral("-o"),
+             tools::bareName(item.title + QStringLiteral(".torrent")),
+             tools::bareName(item.videoName)};
+    return args;
+}
+
+QStringList posterArguments(const Item &item)
+{
+    QStringList args = runInTitleFolder(item, tools::ffmpegImage);
+    args += {QStringLiteral("ffmpeg"),
+             QStringLiteral("-ss"),
+             QStringLiteral("00:02:00"),
+             QStringLiteral("-i"),
+             tools::bareName(item.videoName),
+             QStringLiteral("-vframes"),
+             QStringLiteral("1"),
+             QStringLiteral("-q:v"),
+             QStringLiteral("2"),
+             tools::bareName(item.title + QStringLiteral("_poster.jpg"))};
+    return args;
+}
+
+bool ensureFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        fail(QStringLiteral("Cannot create the folder \"%1\": %2")
+                 .arg(paths::baseName(path), QString::fromLocal8Bit(error.message())));
+    return true;
+}
+
+void moveWithoutReplacing(const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    if (target.exists() || target.isSymLink())
+        fail(QStringLiteral("Cannot move \"%1\": the folder already holds a file named \"%1\"")
+                 .arg(paths::baseName(from)));
+    QFile file(from);
+    if (!file.rename(to))
+        fail(QStringLiteral("Cannot move \"%1\": %2").arg(paths::baseName(from), file.errorString()));
+}
+
+} // namespace batch
+
+BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
+    : ScreenState(parent)
+    , _logs(new LiveLog(this))
+    , _scrollController(new ScrollController(this))
+    , m_services(services)
+    , m_announce(new AnnounceUrlState(services, this))
+{
+    _loadInitialData();
+}
+
+QString BatchScreenState::countText(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("ยังไม่ได้เลือกไฟล์");
+    return QStringLiteral("เลือกไว้ ") + QString::number(count) + QStringLiteral(" ไฟล์ เตรียมพร้อมลุย!");
+}
+
+QCoro::Task<> BatchScreenState::_pickFiles()
+{
+    QPointer<BatchScreenState> self(this);
+    const FileTypeGroup videos{QStringLiteral("Video Files"),
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
+    const QStringList picked = co_await m_services.panels->openFiles(videos);
+    if (!self || picked.isEmpty())
+        co_return;
+    update([&] {
+        _selectedFiles = picked;
+        _logs->append(QStringLiteral("📂 เลือกไฟล์เตรียมประมวลผลทั้งหมด ") + QString::number(picked.size())
+                      + QStringLiteral(" เรื่อง"));
+    });
+}
+
+QCoro::Task<> BatchScreenState::_startBatchProcess()
+{
+    QPointer<BatchScreenState> self(this);
+    const Services &services = m_services;
+    const QString announce = m_announce->trimmedText();
+    if (_selectedFiles.isEmpty())
+        co_return;
+    if (announce.isEmpty()) {
+        services.notices->show(noAnnounceText);
+        co_return;
+    }
+    try {
+        co_await m_announce->store(announce);
+    } catch (const PreferencesError &) {
+        // Without the address stored the run does not begin.
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    update([&] {
+        _isProcessing = true;
+        _logs->append(QStringLiteral("🚀 เริ่มกระบวนการ Auto Batch Processing..."));
+    });
+
+    const QStringList videos = _selectedFiles;
+    const qsizetype count = videos.size();
+    ContainerRunner *runner = services.runner;
+    for (qsizetype i = 0; i < count; ++i) {
+        const batch::Item item = batch::item(videos.at(i));
+        update([&] {
+            _logs->append(separator);
+            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i + 1).arg(count) + item.title);
+        });
+
+        std::optional<QString> failure;
+        try {
+            if (batch::ensureFolder(item.titleFolder))
+                update([&] {
+                    _logs->append(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
+                });
+            batch::moveWithoutReplacing(videos.at(i), paths::join(item.titleFolder, item.videoName));
+            update([&] {
+                _logs->append(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
+                _logs->append(
+                    QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
+            });
+
+            const QStringList sheetArgs = batch::contactSheetArguments(item);
+            const RunResult sheet = co_await runner->runToCompletion(sheetArgs);
+            if (!self)
+                co_return;
+            if (sheet.exitCode != 0)
+                throw std::runtime_error(("Exception: VCSI Error: " + sheet.standardError).toStdString());
+
+            update([&] { _logs->append(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent...")); });
+            const QStringList torrentArgs = batch::torrentArguments(item, announce);
+            const RunResult made = co_await runner->runToCompletion(torrentArgs);
+            if (!self)
+                co_return;
+            if (made.exitCode != 0)
+                throw std::runtime_error(("Exception: MkTorrent Error: " + made.standardError).toStdString());
+
+            update([&] { _logs->append(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster...")); });
+            const QStringList posterArgs = batch::posterArguments(item);
+            const RunResult poster = co_await runner->runToCompletion(posterArgs);
+            if (!self)
+                co_return;
+            if (poster.exitCode != 0)
+                throw std::runtime_error(("Exception: FFmpeg Error: " + poster.standardError).toStdString());
+
+            update([&] { _logs->append(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title); });
+            _scrollToBottom();
+        } catch (const ToolStartError &error) {
+            failure = error.description();
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            update([&] {
+                _logs->append(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": ")
+                              + *failure);
+            });
+            _scrollToBottom();
+        }
+    }
+
+    update([&] {
+        _logs->append(separator);
+        _logs->append(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+        _selectedFiles.clear();
+        _isProcessing = false;
+    });
+    _scrollToBottom();
+}
+
+QCoro::Task<> BatchScreenState::_loadInitialData()
+{
+    return m_announce->loadStored();
+}
+
+QCoro::Task<> BatchScreenState::_saveAnnounceUrl()
+{
+    return m_announce->_saveAnnounceUrl();
+}
+
+QCoro::Task<> BatchScreenState::_loadAnnounceUrl()
+{
+    return m_announce->_loadAnnounceUrl();
+}
+
+void BatchScreenState::_scrollToBottom()
+{
+    _scrollController->scrollToBottom();
+}
+
+BatchScreen::BatchScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new BatchScreenState(services, this))
+{
+    setObjectName(QStringLiteral("batchScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto *title = new QLabel(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), this);
+    title->setObjectName(QStringLiteral("batchTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(28);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto *subtitle = new QLabel(
+        QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"),
+        this);
+    subtitle->setObjectName(QStringLiteral("batchDescription"));
+    subtitle->setWordWrap(true);
+    QPalette dim = subtitle->palette();
+    dim.setColor(QPalette::WindowText, theme::dimmed());
+    subtitle->setPalette(dim);
+    layout->addWidget(subtitle);
+
+    m_announce = new AnnounceUrlField(m_state->announce(), QStringLiteral("Announce URL สำหรับไฟล์ Torrent"), this);
+    layout->addWidget(m_announce);
+
+    auto *pickRow = new QHBoxLayout;
+    pickRow->setSpacing(16);
+    m_pick = new QPushButton(icons::icon(QStringLiteral("video_library"), theme::primary()),
+                             QStringLiteral("เลือกไฟล์วิดีโอ (เลือกได้ทีละหลายไฟล์)"), this);
+    m_pick->setObjectName(QStringLiteral("pickFilesButton"));
+    m_pick->setIconSize(QSize(20, 20));
+    m_pick->setMinimumHeight(40);
+    m_pick->setCursor(Qt::PointingHandCursor);
+    pickRow->addWidget(m_pick);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    QFont countFont = m_count->font();
+    countFont.setBold(true);
+    m_count->setFont(countFont);
+    QPalette green = m_count->palette();
+    green.setColor(QPalette::WindowText, theme::greenAccent());
+    m_count->setPalette(green);
+    pickRow->addWidget(m_count, 1);
+    layout->addLayout(pickRow);
+
+    m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
+                             QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
+    m_start->setObjectName(QStringLiteral("startBatchButton"));
+    m_start->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; border-radius: 8px; }"
+        "QPushButton:disabled { background: #2a3338; color: #8a9398; }"));
+    layout->addWidget(m_start);
+
+    auto *log = new LogPanel(m_state->_logs, m_state->_scrollController, QStringLiteral("Live Status Log:"),
+                             LogPanel::byOutcome(), this);
+    layout->addWidget(log, 1);
+
+    connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFiles(); });
+    connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_startBatchProcess(); });
+    connect(m_state, &ScreenState::changed, this, &BatchScreen::redraw);
+    redraw();
+}
+
+void BatchScreen::redraw()
+{
+    const BatchScreenState &s = *m_state;
+    m_announce->redraw();
+    m_pick->setEnabled(!s._isProcessing);
+    m_count->setText(BatchScreenState::countText(s._selectedFiles.size()));
+    m_start->setBusy(s._isProcessing, QStringLiteral("กำลังประมวลผล (กรุณารอสักครู่)..."));
+    if (!s._isProcessing)
+        m_start->setEnabled(!s._selectedFiles.isEmpty());
+}
+
+} // namespace corvalo

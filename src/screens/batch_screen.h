@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace corvalo {
+
+class AnnounceUrlField;
+class AnnounceUrlState;
+class BusyButton;
+class LiveLog;
+class ScrollController;
+
+namespace batch {
+
+// The names of one video of a batch, worked out from its path.
+struct Item
+{
+    QString videoFolder;
+    QString videoName;
+    QString title;       // the video name without its extension, unchanged otherwise
+    QString titleFolder; // the video folder joined with the title
+};
+Item item(const QString &videoPath);
+
+// The three command lines run inside the title folder (mounted at /data).
+QStringList contactSheetArguments(const Item &item);
+QStringList torrentArguments(const Item &item, const QString &announce);
+QStringList posterArguments(const Item &item);
+
+// Makes the title folder unless a folder is already there. Yields whether it was made;
+// throws std::runtime_error with the failure's description when it cannot be made.
+bool ensureFolder(const QString &path);
+
+// Moves a file into place, never replacing a file that already bears the target name;
+// throws std::runtime_error with the failure's description.
+void moveWithoutReplacing(const QString &from, const QString &to);
+
+} // namespace batch
+
+// The Auto Batch state: the chosen videos, the log of every run of this visit, and the
+// run that gives each video a folder of its own with a contact sheet, a private torrent
+// and a poster frame.
+class BatchScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString noAnnounceText = QStringLiteral("กรุณาใส่ Announce URL");
+    inline static const QString separator = QString(41, u'-');
+
+    BatchScreenState(const Services &services, QObject *parent = nullptr);
+
+    QStringList _selectedFiles;
+    AnnounceUrlState *announce() const { return m_announce; }
+    bool _isProcessing = false;
+    LiveLog *_logs;
+    ScrollController *_scrollController;
+
+    QCoro::Task<> _pickFiles();
+    QCoro::Task<> _startBatchProcess();
+    QCoro::Task<> _loadInitialData();
+    QCoro::Task<> _saveAnnounceUrl();
+    QCoro::Task<> _loadAnnounceUrl();
+    void _scrollToBottom();
+
+    // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
+    static QString countText(qsizetype count);
+
+private:
+    const Services &m_services;
+    AnnounceUrlState *m_announce;
+};
+
+class BatchScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BatchScreen(Services &services, QWidget *parent = nullptr);
+
+    BatchScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+
+    BatchScreenState *m_state;
+    AnnounceUrlField *m_announce;
+    QPushButton *m_pick;
+    QLabel *m_count;
+    BusyButton *m_start;
+};
+
+} // namespace corvalo

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace corvalo {
+
+class AnnounceUrlField;
+class AnnounceUrlState;
+class BusyButton;
+class LiveLog;
+class ScrollController;
+
+namespace torrent {
+
+// The piece-size exponents offered, with their labels: ("18", "18 (256 KB)"), ...
+QList<QPair<QString, QString>> pieceSizeChoices();
+
+// A file stem reduced to ASCII letters, digits, "_" and "-": spaces become "_", every
+// other character goes, runs of "_" shrink to one. A result that is empty or "_"
+// becomes "file_" and `nowMs`.
+QString cleanStem(const QString &stem, qint64 nowMs);
+
+// The names of one run, worked out from the chosen file's path.
+struct Plan
+{
+    QString sourceFolder;
+    QString sourceName;
+    QString newName;     // the clean stem and the unchanged extension
+    QString torrentName; // the clean stem and ".torrent"
+};
+Plan plan(const QString &sourcePath, qint64 nowMs);
+
+// mktorrent's command line for a plan: the source folder mounted at /data, bare names.
+QStringList arguments(const Plan &plan, const QString &announce, const QString &pieceSize, bool isPrivate);
+
+// Renames `from` to `to` within one folder, never replacing a file that already bears
+// the new name. Returns the failure's description, or nothing when it is done.
+std::optional<QString> renameWithoutReplacing(const QString &from, const QString &to);
+
+} // namespace torrent
+
+// The torrent maker's state: the chosen file, piece size, private flag, log, and the
+// job that gives the file a plain name and hashes it with mktorrent.
+class TorrentScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString noAnnounceText = QStringLiteral("กรุณากรอก Announce URL");
+    inline static const QString noFileText = QStringLiteral("กรุณาเลือกไฟล์ต้นฉบับ");
+
+    TorrentScreenState(const Services &services, QObject *parent = nullptr);
+
+    AnnounceUrlState *announce() const { return m_announce; }
+    QString _pieceSize = QStringLiteral("18");
+    bool _isPrivate = true;
+    std::optional<QString> _selectedFilePath;
+    bool _isHashing = false;
+    LiveLog *_logs;
+    ScrollController *_scrollController;
+
+    void setPieceSize(const QString &value);
+    void setPrivate(bool value);
+
+    QCoro::Task<> _pickFile();
+    QCoro::Task<> _startHashing();
+    QCoro::Task<> _loadSavedUrl();
+    QCoro::Task<> _saveAnnounceUrl();
+    QCoro::Task<> _loadAnnounceUrl();
+    void _scrollToBottom();
+
+private:
+    const Services &m_services;
+    AnnounceUrlState *m_announce;
+};
+
+class TorrentScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TorrentScreen(Services &services, QWidget *parent = nullptr);
+
+    TorrentScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+
+    TorrentScreenState *m_state;
+    AnnounceUrlField *m_announce;
+    QComboBox *m_pieceSize;
+    QCheckBox *m_private;
+    QPushButton *m_pick;
+    QLabel *m_target;
+    BusyButton *m_start;
+};
+
+} // namespace corvalo
