@@ -3,6 +3,8 @@
 #include "app/services.h"
 #include "screens/batch_screen.h"
 #include "screens/torrent_screen.h"
+#include "screens/poster_screen.h"
+#include "screens/thumbnail_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,6 +44,8 @@ QWidget *makeToolScreen(int index, Services &services)
     // Each tool screen takes its own line here: case N: return new XxxScreen(services);
     case 2: return new TorrentScreen(services);
     case 4: return new BatchScreen(services);
+    case 1: return new ThumbnailScreen(services);
+    case 3: return new PosterScreen(services);
     default: return plainPage(index);
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace corvalo {
+
+class PosterComposition;
+
+// The preview area: a card with a shadow and rounded corners, centred, holding the
+// largest 16:9 box that fits the area. The box shows the poster composition once a
+// still is chosen, and a faint photo placeholder before.
+class PosterPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int cornerRadius = 12;
+    static constexpr int placeholderSize = 100;
+
+    explicit PosterPreview(QWidget *parent = nullptr);
+
+    void setFrame(const std::optional<QString> &framePath);
+    void setTitle(const QString &title);
+    PosterComposition *composition() const { return m_composition; }
+    QWidget *card() const { return m_card; }
+
+    // The largest box of width to height 16 to 9 inside `area`, centred.
+    static QRect fittedBox(const QRect &area);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_card;
+    PosterComposition *m_composition;
+};
+
+} // namespace corvalo

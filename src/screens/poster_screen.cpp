@@ -1,0 +1,358 @@
+#include "screens/poster_screen.h"
+
+#include "app/icons.h"
+#include "app/spinner.h"
+#include "app/theme.h"
+#include "common/paths.h"
+#include "platform/file_panels.h"
+#include "screens/frame_grid.h"
+#include "screens/poster_frames.h"
+#include "screens/poster_preview.h"
+#include "tools/container_runner.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace corvalo {
+
+namespace {
+
+// A failure of a job step, with the text the status shows after the screen's words.
+class StepFailure : public std::runtime_error
+{
+public:
+    explicit StepFailure(const QString &description)
+        : std::runtime_error(description.toStdString())
+    {
+    }
+};
+
+QString describe(const std::exception &error)
+{
+    if (const auto *start = dynamic_cast<const ToolStartError *>(&error))
+        return start->description();
+    return QString::fromUtf8(error.what());
+}
+
+// Makes the folder (one level) unless a folder is there already.
+void ensureFolder(const QString &path)
+{
+    const std::filesystem::path folder(QFile::encodeName(path).toStdString());
+    if (!std::filesystem::is_directory(folder))
+        std::filesystem::create_directory(folder);
+}
+
+// Creates the file or replaces its content; throws with the system's description.
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw StepFailure(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw StepFailure(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw StepFailure(file.errorString());
+}
+
+const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("webm")}};
+
+} // namespace
+
+PosterScreenState::PosterScreenState(const Services &services, QObject *parent)
+    : ScreenState(parent)
+    , m_services(services)
+{
+}
+
+QCoro::Task<> PosterScreenState::_pickVideo()
+{
+    QPointer<PosterScreenState> self(this);
+    const std::optional<QString> chosen = co_await m_services.panels->openFile(videoFiles);
+    if (!self || !chosen)
+        co_return;
+    update([&] {
+        _selectedVideoPath = *chosen;
+        _selectedFramePath.reset();
+        _framePaths = QStringList();
+        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(*chosen);
+    });
+}
+
+QCoro::Task<> PosterScreenState::_generateFrames()
+{
+    QPointer<PosterScreenState> self(this);
+    if (!_selectedVideoPath)
+        co_return;
+    const QString video = *_selectedVideoPath;
+    update([&] {
+        _isExtracting = true;
+        _framePaths = QStringList();
+        _selectedFramePath.reset();
+        _statusMessage = QStringLiteral("กำลังให้ Docker แยกภาพจากวิดีโอ... (อาจใช้เวลาสักครู่)");
+    });
+
+    ContainerRunner *runner = m_services.runner;
+    try {
+        const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
+        ensureFolder(framesFolder);
+
+        const QStringList probe = poster::probeArguments(video);
+        const RunResult probed = co_await runner->runToCompletion(probe);
+        if (!self)
+            co_return;
+        if (probed.exitCode != 0)
+            throw StepFailure(QStringLiteral("ffprobe error: ") + probed.standardError);
+        const double duration = poster::parseDuration(probed.standardOutput);
+
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+        std::mt19937_64 generator(seed);
+        QStringList found;
+        for (int number = 1; number <= poster::frameCount; ++number) {
+            const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
+            const QStringList arguments = poster::frameArguments(video, seconds, number);
+            const RunResult ran = co_await runner->runToCompletion(arguments);
+            if (!self)
+                co_return;
+            if (ran.exitCode == 0)
+                found.append(paths::join(framesFolder, poster::frameName(number)));
+        }
+        update([&] {
+            if (found.isEmpty()) {
+                _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
+            } else {
+                _framePaths = found;
+                _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
+                    + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
+            }
+        });
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + describe(error); });
+    }
+    if (!self)
+        co_return;
+    update([&] { _isExtracting = false; });
+}
+
+QCoro::Task<> PosterScreenState::_captureAndSavePoster()
+{
+    QPointer<PosterScreenState> self(this);
+    if (!_selectedFramePath)
+        co_return;
+    try {
+        const FileTypeGroup images{QStringLiteral("Image Files"), {QStringLiteral("png")}};
+        const QString suggested = poster::suggestedPosterName(_selectedVideoPath.value_or(QString()));
+        const std::optional<QString> target = co_await m_services.panels->saveFile(images, suggested);
+        if (!self)
+            co_return;
+        if (target) {
+            update([&] {
+                _isSaving = true;
+                _statusMessage = QStringLiteral("กำลังจับภาพและสร้างไฟล์โปสเตอร์...");
+            });
+            co_await QCoro::sleepFor(captureDelay);
+            if (!self)
+                co_return;
+            PosterComposition *composition = _posterKey.find();
+            if (!composition)
+                throw StepFailure(QStringLiteral("ไม่สามารถหาวัตถุภาพได้"));
+            const QByteArray png = encodePng(composition->capture(2.0));
+            if (png.isEmpty())
+                throw StepFailure(QStringLiteral("ไม่สามารถแปลงภาพได้"));
+            writeWholeFile(*target, png);
+            update([&] {
+                _statusMessage = QStringLiteral("🎉 บันทึกโปสเตอร์เสร็จสมบูรณ์!\n📁 ไฟล์: ") + paths::baseName(*target);
+            });
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + describe(error); });
+    }
+    if (!self)
+        co_return;
+    update([&] { _isSaving = false; });
+}
+
+PosterScreen::PosterScreen(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new PosterScreenState(services, this))
+{
+    setObjectName(QStringLiteral("posterScreen"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(24);
+    layout->addWidget(buildLeftColumn(), 1);
+    layout->addWidget(buildRightColumn(), 1);
+
+    connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickVideo(); });
+    connect(m_extract, &QPushButton::clicked, m_state, [state = m_state] { state->_generateFrames(); });
+    connect(m_save, &QPushButton::clicked, m_state, [state = m_state] { state->_captureAndSavePoster(); });
+    connect(m_grid, &FrameGrid::frameClicked, m_state, [state = m_state](const QString &path) {
+        state->update([&] { state->_selectedFramePath = path; });
+    });
+    connect(m_title, &QLineEdit::textEdited, m_state,
+            [state = m_state](const QString &text) { state->update([&] { state->_titleField = text; }); });
+    connect(m_state, &ScreenState::changed, this, &PosterScreen::redraw);
+    redraw();
+}
+
+QWidget *PosterScreen::buildLeftColumn()
+{
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("posterFramesColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto *title = new QLabel(QStringLiteral("Poster Maker"), column);
+    title->setObjectName(QStringLiteral("posterTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(28);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    m_pick = new QPushButton(icons::icon(QStringLiteral("movie"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"), column);
+    m_pick->setObjectName(QStringLiteral("pickVideoButton"));
+    m_pick->setIconSize(QSize(20, 20));
+    layout->addWidget(m_pick, 0, Qt::AlignLeft);
+
+    m_status = new QLabel(column);
+    m_status->setObjectName(QStringLiteral("posterStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, theme::dimmed());
+    m_status->setPalette(palette);
+    layout->addWidget(m_status);
+
+    m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"), column);
+    m_extract->setObjectName(QStringLiteral("extractFramesButton"));
+    m_extract->setIconSize(QSize(20, 20));
+    m_extract->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; }"
+                                            "QPushButton:hover { background: %2; }"
+                                            "QPushButton:disabled { background: #2a3160; color: #c5cae9; }")
+                                 .arg(theme::indigo().name(), theme::indigo().lighter(115).name()));
+    layout->addWidget(m_extract, 0, Qt::AlignLeft);
+
+    // The frames box: a spinner while extracting, else the grid or a placeholder.
+    auto *box = new QWidget(column);
+    box->setObjectName(QStringLiteral("framesBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#framesBox { background: #0b0e10; border-radius: 12px; }"));
+    m_framesStack = new QStackedLayout(box);
+    m_framesStack->setContentsMargins(8, 8, 8, 8);
+    auto *spinnerPage = new QWidget(box);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new Spinner(48, 4, theme::primary(), spinnerPage);
+    spinner->setObjectName(QStringLiteral("framesSpinner"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+
+    m_framesScroll = new QScrollArea(box);
+    m_framesScroll->setObjectName(QStringLiteral("framesScroll"));
+    m_framesScroll->setWidgetResizable(true);
+    m_framesScroll->setFrameShape(QFrame::NoFrame);
+    m_framesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_framesScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_grid = new FrameGrid;
+    m_grid->setObjectName(QStringLiteral("frameGrid"));
+    m_grid->setAccessibleName(QStringLiteral("ภาพที่ดึงจากวิดีโอ"));
+    m_framesScroll->setWidget(m_grid);
+
+    auto *placeholder = new QLabel(box);
+    placeholder->setObjectName(QStringLiteral("framesPlaceholder"));
+    placeholder->setAccessibleName(QStringLiteral("ยังไม่มีภาพ"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setPixmap(icons::pixmap(QStringLiteral("image_search"), theme::faint(), 80));
+
+    m_framesStack->addWidget(spinnerPage);
+    m_framesStack->addWidget(m_framesScroll);
+    m_framesStack->addWidget(placeholder);
+    layout->addWidget(box, 1);
+    return column;
+}
+
+QWidget *PosterScreen::buildRightColumn()
+{
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("posterPreviewColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto *heading = new QLabel(QStringLiteral("พรีวิวโปสเตอร์ (16:9)"), column);
+    heading->setObjectName(QStringLiteral("posterPreviewHeading"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    auto *field = new QVBoxLayout;
+    field->setSpacing(4);
+    m_title = new QLineEdit(column);
+    m_title->setObjectName(QStringLiteral("posterTitleField"));
+    m_title->addAction(icons::icon(QStringLiteral("text_format"), theme::primary()), QLineEdit::LeadingPosition);
+    auto *caption = new QLabel(QStringLiteral("ข้อความที่จะแทรกบนโปสเตอร์"), column);
+    caption->setObjectName(QStringLiteral("posterTitleFieldCaption"));
+    caption->setBuddy(m_title);
+    field->addWidget(caption);
+    field->addWidget(m_title);
+    layout->addLayout(field);
+
+    m_preview = new PosterPreview(column);
+    m_preview->setObjectName(QStringLiteral("posterPreview"));
+    layout->addWidget(m_preview, 1);
+
+    m_save = new QPushButton(icons::icon(QStringLiteral("save"), theme::primary()), QStringLiteral("บันทึกโปสเตอร์"), column);
+    m_save->setObjectName(QStringLiteral("savePosterButton"));
+    m_save->setIconSize(QSize(20, 20));
+    layout->addWidget(m_save);
+    return column;
+}
+
+void PosterScreen::redraw()
+{
+    const PosterScreenState &s = *m_state;
+    const bool busy = s._isExtracting || s._isSaving;
+    m_pick->setEnabled(!busy);
+    m_status->setText(s._statusMessage);
+
+    m_extract->setVisible(s._selectedVideoPath.has_value());
+    m_extract->setBusy(s._isExtracting, QStringLiteral("กำลังสุ่มดึงรูป..."));
+    m_extract->setEnabled(!busy);
+
+    m_grid->setFrames(s._framePaths, s._selectedFramePath);
+    m_framesStack->setCurrentIndex(s._isExtracting ? 0 : !s._framePaths.isEmpty() ? 1 : 2);
+
+    if (m_title->text() != s._titleField)
+        m_title->setText(s._titleField);
+    m_preview->setFrame(s._selectedFramePath);
+    m_preview->setTitle(s._titleField);
+    if (s._selectedFramePath)
+        m_state->_posterKey.attach(m_preview->composition());
+    else
+        m_state->_posterKey.detach();
+
+    m_save->setText(s._isSaving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึกโปสเตอร์"));
+    m_save->setEnabled(s._selectedFramePath.has_value() && !busy);
+}
+
+} // namespace corvalo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/poster_composition.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+namespace corvalo {
+
+class BusyButton;
+class FrameGrid;
+class PosterPreview;
+
+// Pulls 16 stills at random times out of a video, lets the user choose one, lays a
+// title over it and saves the result as a PNG poster.
+class PosterScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString initialText = QStringLiteral("กรุณาเลือกไฟล์วิดีโอเพื่อเริ่มสร้างโปสเตอร์");
+    inline static const QString initialTitle = QStringLiteral("ใส่ชื่อเรื่อง หรือ ข้อความที่นี่");
+
+    explicit PosterScreenState(const Services &services, QObject *parent = nullptr);
+
+    std::optional<QString> _selectedVideoPath;
+    QStringList _framePaths;
+    std::optional<QString> _selectedFramePath;
+    bool _isExtracting = false;
+    bool _isSaving = false;
+    QString _statusMessage = initialText;
+    QString _titleField = initialTitle;
+    PosterKey _posterKey;
+
+    // Asks for a video; a chosen one empties the grid and forgets the chosen still.
+    QCoro::Task<> _pickVideo();
+    // Probes the duration and extracts 16 stills at random times, one after another.
+    QCoro::Task<> _generateFrames();
+    // Asks where to save, then renders the composition at twice its size into a PNG.
+    QCoro::Task<> _captureAndSavePoster();
+
+    // How long the export waits before it captures; tests may shorten it.
+    std::chrono::milliseconds captureDelay{150};
+
+private:
+    const Services &m_services;
+};
+
+class PosterScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PosterScreen(const Services &services, QWidget *parent = nullptr);
+
+    PosterScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+    QWidget *buildLeftColumn();
+    QWidget *buildRightColumn();
+
+    PosterScreenState *m_state;
+    QPushButton *m_pick = nullptr;
+    QLabel *m_status = nullptr;
+    BusyButton *m_extract = nullptr;
+    QStackedLayout *m_framesStack = nullptr;
+    QScrollArea *m_framesScroll = nullptr;
+    FrameGrid *m_grid = nullptr;
+    QLineEdit *m_title = nullptr;
+    PosterPreview *m_preview = nullptr;
+    QPushButton *m_save = nullptr;
+};
+
+} // namespace corvalo

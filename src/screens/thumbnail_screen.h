@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+
+namespace corvalo {
+
+class SheetView;
+class Spinner;
+
+// The contact sheet's pure pieces: reading the typed numbers and building the command line.
+namespace thumbnail {
+
+inline const QString customWidth = QStringLiteral("กำหนดเอง");
+
+// The text, trimmed, read as a decimal whole number; `fallback` when it is not one.
+// No range is tested: "0" and "-100" are read as they are.
+int wholeNumberOr(const QString &text, int fallback);
+
+// Columns first: 4 and 6 give "4x6".
+QString gridText(int columns, int rows);
+
+// The sheet's file name: the video's base name without its last extension, then
+// "_thumb.jpg" ("trip.part1.mp4" gives "trip.part1_thumb.jpg", "trip" gives "trip_thumb.jpg").
+QString sheetName(const QString &videoPath);
+
+// The `docker` arguments that make the sheet of the video at `videoPath` beside it.
+QStringList sheetArguments(const QString &videoPath, const QString &grid, int width);
+
+} // namespace thumbnail
+
+class ThumbnailScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString initialText = QStringLiteral("กรุณาเลือกไฟล์วิดีโอเพื่อเริ่มต้น");
+    inline static const QStringList _widthOptions{QStringLiteral("1024"), QStringLiteral("1920"),
+                                                  QStringLiteral("2048"), QStringLiteral("4096"),
+                                                  thumbnail::customWidth};
+
+    explicit ThumbnailScreenState(const Services &services, QObject *parent = nullptr);
+
+    std::optional<QString> _selectedFilePath;
+    bool _isGenerating = false;
+    QString _statusMessage = initialText;
+    std::optional<QString> _thumbnailPath;
+    QString _columnsField = QStringLiteral("4");
+    QString _rowsField = QStringLiteral("4");
+    QString _selectedWidth = QStringLiteral("1024");
+    QString _customWidthField = QStringLiteral("1024");
+
+    // Asks for a video; a chosen one forgets the sheet shown so far.
+    QCoro::Task<> _pickFile();
+    // Makes the contact sheet of the chosen video and shows it.
+    QCoro::Task<> _generateThumbnail();
+
+private:
+    const Services &m_services;
+};
+
+class ThumbnailScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ThumbnailScreen(const Services &services, QWidget *parent = nullptr);
+
+    ThumbnailScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+
+    ThumbnailScreenState *m_state;
+    QLineEdit *m_columns;
+    QLineEdit *m_rows;
+    QComboBox *m_width;
+    QWidget *m_customRow;
+    QLineEdit *m_customWidth;
+    QPushButton *m_pick;
+    QPushButton *m_start;
+    QLabel *m_status;
+    QStackedLayout *m_pictureStack;
+    Spinner *m_spinner;
+    SheetView *m_sheet;
+};
+
+} // namespace corvalo
