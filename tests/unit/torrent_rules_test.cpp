@@ -1,0 +1,143 @@
+// The torrent maker's pure rules: the plain-name rule, the names of a run, mktorrent's
+// command line, and the rename that never replaces another file.
+#include "screens/torrent_screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvalo;
+
+namespace {
+constexpr qint64 now = 1718000000000;
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TorrentRulesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void newNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("torrentName");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("spaces and brackets") << "/v/My Movie (2024).mkv" << "My_Movie_2024.mkv" << "My_Movie_2024.torrent" << "/v";
+        QTest::newRow("inner dots") << "/v/My.Movie.2024.mkv" << "MyMovie2024.mkv" << "MyMovie2024.torrent" << "/v";
+        QTest::newRow("thai and a number") << "/v/หนังใหม่ 2024.mp4" << "_2024.mp4" << "_2024.torrent" << "/v";
+        QTest::newRow("thai only") << "/v/ภาพยนตร์.mkv" << "file_1718000000000.mkv" << "file_1718000000000.torrent" << "/v";
+        QTest::newRow("thai words reduce to _") << "/v/หนัง ใหม่.mkv" << "file_1718000000000.mkv" << "file_1718000000000.torrent" << "/v";
+        QTest::newRow("hyphen between spaces") << "/v/a  -  b.mkv" << "a_-_b.mkv" << "a_-_b.torrent" << "/v";
+        QTest::newRow("already plain") << "/v/clip_01.mkv" << "clip_01.mkv" << "clip_01.torrent" << "/v";
+        QTest::newRow("extension kept as is") << "/v/Movie Night.MKV" << "Movie_Night.MKV" << "Movie_Night.torrent" << "/v";
+        QTest::newRow("no extension") << "/v/movie" << "movie" << "movie.torrent" << "/v";
+        QTest::newRow("leading dot is stem") << "/v/.hidden" << "hidden" << "hidden.torrent" << "/v";
+        QTest::newRow("extension with odd letters kept") << "/v/a b.m k v" << "a_b.m k v" << "a_b.torrent" << "/v";
+        QTest::newRow("underscore runs squeezed") << "/v/a__ _b.mp4" << "a_b.mp4" << "a_b.torrent" << "/v";
+        QTest::newRow("root folder") << "/x y.mkv" << "x_y.mkv" << "x_y.torrent" << "/";
+        QTest::newRow("emoji removed") << "/v/🎬 film.mkv" << "_film.mkv" << "_film.torrent" << "/v";
+    }
+    void newNames()
+    {
+        QFETCH(QString, path);
+        const torrent::Plan plan = torrent::plan(path, now);
+        QTEST(plan.newName, "newName");
+        QTEST(plan.torrentName, "torrentName");
+        QTEST(plan.sourceFolder, "folder");
+        QCOMPARE(plan.sourceName, path.mid(path.lastIndexOf(u'/') + 1));
+    }
+
+    void arguments_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("pieceSize");
+        QTest::addColumn<bool>("isPrivate");
+        QTest::addColumn<QStringList>("expected");
+        const QString a = QStringLiteral("https://t.example/announce.php?passkey=x/");
+        QTest::newRow("private") << "/v/clip.mkv" << "18" << true
+                                 << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-p", "-l", "18",
+                                                "-a", a, "-o", "clip.torrent", "clip.mkv"};
+        QTest::newRow("public, 4 MB pieces") << "/v/My Movie.mkv" << "22" << false
+                                             << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-l",
+                                                            "22", "-a", a, "-o", "My_Movie.torrent", "My_Movie.mkv"};
+        QTest::newRow("root folder") << "/clip.mkv" << "19" << true
+                                     << QStringList{"run", "--rm", "-v", "/:/data", "kessaro/my-mktorrent", "-p", "-l", "19",
+                                                    "-a", a, "-o", "clip.torrent", "clip.mkv"};
+        QTest::newRow("name that looks like an option")
+            << "/v/-rf.mkv" << "18" << true
+            << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-p", "-l", "18",
+                           "-a", a, "-o", "./-rf.torrent", "./-rf.mkv"};
+        QTest::newRow("folder with a colon")
+            << "/v/Show: Part 1/ep.mkv" << "18" << true
+            << QStringList{"run", "--rm", "--mount", "type=bind,source=/v/Show: Part 1,target=/data",
+                           "kessaro/my-mktorrent", "-p", "-l", "18", "-a", a, "-o", "ep.torrent", "ep.mkv"};
+    }
+    void arguments()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, pieceSize);
+        QFETCH(bool, isPrivate);
+        const QString a = QStringLiteral("https://t.example/announce.php?passkey=x/");
+        QTEST(torrent::arguments(torrent::plan(path, now), a, pieceSize, isPrivate), "expected");
+    }
+
+    void pieceSizeChoices()
+    {
+        QStringList shown;
+        for (const auto &[value, label] : torrent::pieceSizeChoices())
+            shown << value + u'=' + label;
+        QCOMPARE(shown, (QStringList{"18=18 (256 KB)", "19=19 (512 KB)", "20=20 (1 MB)", "21=21 (2 MB)", "22=22 (4 MB)"}));
+    }
+
+    void renameNeverReplaces()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("My Movie.mkv"));
+        const QString to = dir.filePath(QStringLiteral("My_Movie.mkv"));
+        writeFile(from, "source");
+        writeFile(to, "other");
+
+        const std::optional<QString> failure = torrent::renameWithoutReplacing(from, to);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(QStringLiteral("My_Movie.mkv")), qPrintable(*failure));
+        QCOMPARE(readFile(from), QByteArray("source"));
+        QCOMPARE(readFile(to), QByteArray("other"));
+
+        // A dangling link holds the name as well.
+        QFile::remove(to);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), to));
+        QVERIFY(torrent::renameWithoutReplacing(from, to));
+        QCOMPARE(readFile(from), QByteArray("source"));
+    }
+
+    void renameMovesOrDescribes()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("a b.mkv"));
+        const QString to = dir.filePath(QStringLiteral("a_b.mkv"));
+        writeFile(from, "source");
+        QCOMPARE(torrent::renameWithoutReplacing(from, to), std::nullopt);
+        QCOMPARE(readFile(to), QByteArray("source"));
+        QVERIFY(!QFile::exists(from));
+
+        const std::optional<QString> missing = torrent::renameWithoutReplacing(from, dir.filePath(QStringLiteral("x.mkv")));
+        QVERIFY(missing);
+        QVERIFY(!missing->isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TorrentRulesTest)
+#include "torrent_rules_test.moc"
