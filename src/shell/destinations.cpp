@@ -5,6 +5,8 @@
 #include "screens/torrent_screen.h"
 #include "screens/poster_screen.h"
 #include "screens/thumbnail_screen.h"
+#include "screens/converter_screen.h"
+#include "screens/ytd_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -46,6 +48,8 @@ QWidget *makeToolScreen(int index, Services &services)
     case 4: return new BatchScreen(services);
     case 1: return new ThumbnailScreen(services);
     case 3: return new PosterScreen(services);
+    case 0: return new YtdScreen(services);
+    case 5: return new ConverterScreen(services);
     default: return plainPage(index);
     }
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QPushButton;
+
+namespace corvalo {
+
+class BusyButton;
+class ElidedTextLabel;
+class LiveLog;
+class ScrollController;
+
+// The converter's state: one source video, the target format, and a job that copies
+// the video's streams into a new file of that format beside it.
+class ConverterScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString startLine = QStringLiteral("🚀 เริ่มระบบแปลงนามสกุลไฟล์วิดีโอ (Remux)...");
+    inline static const QString noFileNotice = QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน");
+    inline static const QString separatorLine = QStringLiteral("-----------------------------------------");
+    inline static const QString successLine =
+        QStringLiteral("🎉 แปลงไฟล์สำเร็จ! ไฟล์ใหม่ถูกบันทึกไว้ที่เดียวกับไฟล์ต้นฉบับ");
+    inline static const QString startFailurePrefix = QStringLiteral("❌ ไม่สามารถรันระบบได้: ");
+
+    explicit ConverterScreenState(Services &services, QObject *parent = nullptr);
+
+    std::optional<QString> _selectedFilePath;
+    QString _selectedFormat = QStringLiteral("MP4");
+    const QStringList _formats{QStringLiteral("MP4"), QStringLiteral("MKV"), QStringLiteral("WEBM")};
+    bool _isConverting = false;
+    LiveLog *const _logs;
+    ScrollController *const _scrollController;
+
+    // Asks for a video in the open panel; a cancelled panel changes nothing.
+    QCoro::Task<> _pickFile();
+    // Runs one conversion of the chosen file into the chosen format.
+    QCoro::Task<> _startConversion();
+    void _scrollToBottom();
+    // The drop-down's choice; a running conversion keeps the format it started with.
+    void _selectFormat(const QString &format);
+
+private:
+    Services &m_services;
+};
+
+class ConverterScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConverterScreen(Services &services, QWidget *parent = nullptr);
+
+    ConverterScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+
+    ConverterScreenState *m_state;
+    QPushButton *m_pickButton;
+    ElidedTextLabel *m_fileLabel;
+    QComboBox *m_formatBox;
+    BusyButton *m_startButton;
+};
+
+} // namespace corvalo

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/services.h"
+#include "screens/screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvalo {
+
+class BusyButton;
+class ElidedTextLabel;
+class LiveLog;
+class ScrollController;
+
+// The downloader's state: addresses, proxy, quality, container and folder, and a job
+// that downloads the addresses one after another into the folder.
+class YtdScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString noAddressNotice = QStringLiteral("กรุณากรอก URL วิดีโอ อย่างน้อย 1 ลิงก์");
+    inline static const QString noFolderNotice = QStringLiteral("กรุณาเลือกโฟลเดอร์ปลายทาง");
+    inline static const QString separatorLine = QStringLiteral("-----------------------------------------");
+    inline static const QString startFailurePrefix = QStringLiteral("❌ ไม่สามารถรันระบบได้: ");
+    inline static const QString errorPrefix = QStringLiteral("❌ Error: ");
+
+    explicit YtdScreenState(Services &services, QObject *parent = nullptr);
+
+    QString _urlField;   // the user's typing changes it directly
+    QString _proxyField; // likewise
+    std::optional<QString> _outputDirectory;
+    const QStringList _qualities;
+    QString _selectedQuality;
+    const QStringList _formats;
+    QString _selectedFormat = QStringLiteral("MKV");
+    bool _isDownloading = false;
+    LiveLog *const _logs;
+    ScrollController *const _scrollController;
+
+    // Asks for the destination folder; a cancelled panel changes nothing.
+    QCoro::Task<> _pickDirectory();
+    // Downloads every address of the address field, one after another.
+    QCoro::Task<> _startDownload();
+    void _scrollToBottom();
+    // The drop-downs' choices; they apply from the next address of a running queue on.
+    void _selectQuality(const QString &quality);
+    void _selectFormat(const QString &format);
+
+private:
+    Services &m_services;
+};
+
+class YtdScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit YtdScreen(Services &services, QWidget *parent = nullptr);
+
+    YtdScreenState *state() const { return m_state; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void redraw();
+    void fitAddressField();
+
+    YtdScreenState *m_state;
+    QPlainTextEdit *m_urlEdit;
+    QLineEdit *m_proxyEdit;
+    QComboBox *m_qualityBox;
+    QComboBox *m_formatBox;
+    QPushButton *m_folderButton;
+    ElidedTextLabel *m_folderLabel;
+    BusyButton *m_startButton;
+};
+
+} // namespace corvalo
