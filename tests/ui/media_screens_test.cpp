@@ -1,0 +1,194 @@
+// The downloader's and the converter's views: wiring of the controls to the state,
+// what stays enabled during a job, captions as buddies, the address field's height,
+// and the rail making both screens afresh.
+
+#include "screens/converter_screen.h"
+#include "screens/elided_text_label.h"
+#include "screens/ytd_screen.h"
+#include "shell/destinations.h"
+#include "support/fake_docker.h"
+#include "support/test_services.h"
+#include "tools/live_log.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+template<class T>
+T *child(QWidget *screen, const char *name)
+{
+    T *found = screen->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QWidget *buddyOf(QWidget *screen, const QString &caption)
+{
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (label->text() == caption)
+            return label->buddy();
+    }
+    return nullptr;
+}
+
+struct Env
+{
+    FakeDocker fake;
+    TestServices env{[this] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); }};
+};
+} // namespace
+
+class MediaScreensTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void converterControlsDuringAConversion()
+    {
+        Env e;
+        e.fake.setScript(QStringLiteral("wait-file go\nexit 0\n"));
+        ConverterScreen screen(e.env.services);
+        screen.resize(900, 700);
+        screen.show();
+        auto *pick = child<QPushButton>(&screen, "pickFileButton");
+        auto *start = child<QPushButton>(&screen, "startConversionButton");
+        auto *format = child<QComboBox>(&screen, "formatBox");
+        auto *file = child<ElidedTextLabel>(&screen, "selectedFileLabel");
+        QCOMPARE(file->fullText(), QStringLiteral("ยังไม่ได้เลือกไฟล์"));
+        QCOMPARE(format->currentText(), QStringLiteral("MP4"));
+        QCOMPARE(buddyOf(&screen, QStringLiteral("แปลงนามสกุลเป็น: ")), format);
+        QCOMPARE(buddyOf(&screen, QStringLiteral("Live Terminal Log:"))->objectName(), QStringLiteral("logView"));
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(e.env.notices.texts(), QStringList{QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน")});
+
+        e.env.panels.fileAnswers.enqueue(QStringLiteral("/v/clip.mkv"));
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return file->fullText() == QStringLiteral("/v/clip.mkv"); }));
+
+        format->setCurrentIndex(1);
+        Q_EMIT format->textActivated(format->currentText());
+        QCOMPARE(screen.state()->_selectedFormat, QStringLiteral("MKV"));
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return e.fake.callCount() == 1; }));
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(start->text(), QStringLiteral("กำลังแปลงไฟล์..."));
+        QVERIFY(!pick->isEnabled());
+        QVERIFY(format->isEnabled());
+
+        e.fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return !screen.state()->_isConverting; }));
+        QVERIFY(start->isEnabled());
+        QCOMPARE(start->text(), QStringLiteral("เริ่มแปลงไฟล์ (Convert)"));
+        QVERIFY(pick->isEnabled());
+        QCOMPARE(file->fullText(), QStringLiteral("/v/clip.mkv"));
+        QCOMPARE(screen.state()->_logs->lines().last(),
+                 QStringLiteral("🎉 แปลงไฟล์สำเร็จ! ไฟล์ใหม่ถูกบันทึกไว้ที่เดียวกับไฟล์ต้นฉบับ"));
+    }
+
+    void downloaderControlsDuringAQueue()
+    {
+        Env e;
+        e.fake.setScript(QStringLiteral("wait-file go\nexit 0\n"));
+        YtdScreen screen(e.env.services);
+        screen.resize(900, 800);
+        screen.show();
+        auto *urls = child<QPlainTextEdit>(&screen, "urlField");
+        auto *proxy = child<QLineEdit>(&screen, "proxyField");
+        auto *quality = child<QComboBox>(&screen, "qualityBox");
+        auto *format = child<QComboBox>(&screen, "formatBox");
+        auto *folderButton = child<QPushButton>(&screen, "pickFolderButton");
+        auto *folder = child<ElidedTextLabel>(&screen, "outputFolderLabel");
+        auto *start = child<QPushButton>(&screen, "startDownloadButton");
+
+        QCOMPARE(buddyOf(&screen, QStringLiteral("Video URLs (วางได้หลายลิงก์, บรรทัดละ 1 ลิงก์)")), urls);
+        QCOMPARE(buddyOf(&screen, QStringLiteral("Proxy (ไม่บังคับ) เช่น: http://127.0.0.1:8080 หรือ socks5://ip:port")),
+                 proxy);
+        QCOMPARE(buddyOf(&screen, QStringLiteral("ความละเอียด")), quality);
+        QCOMPARE(buddyOf(&screen, QStringLiteral("นามสกุลไฟล์")), format);
+        QCOMPARE(quality->currentText(), QStringLiteral("Best (ดีที่สุดเท่าที่มี)"));
+        QCOMPARE(format->currentText(), QStringLiteral("MKV"));
+        QCOMPARE(folder->fullText(), QStringLiteral("ยังไม่ได้เลือกโฟลเดอร์สำหรับบันทึกไฟล์"));
+
+        urls->setFocus();
+        QTest::keyClicks(urls, QStringLiteral("https://a"));
+        QTest::keyClick(urls, Qt::Key_Return); // a new line, not a start
+        QTest::keyClicks(urls, QStringLiteral("https://b"));
+        QCOMPARE(screen.state()->_urlField, QStringLiteral("https://a\nhttps://b"));
+        QCOMPARE(e.fake.callCount(), 0);
+        QTest::keyClicks(proxy, QStringLiteral("http://p:1"));
+        QCOMPARE(screen.state()->_proxyField, QStringLiteral("http://p:1"));
+
+        e.env.panels.folderAnswers.enqueue(QStringLiteral("/dl"));
+        QTest::mouseClick(folderButton, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return folder->fullText() == QStringLiteral("/dl"); }));
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return e.fake.callCount() == 1; }));
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(start->text(), QStringLiteral("กำลังประมวลผลคิว..."));
+        QVERIFY(!folderButton->isEnabled());
+        for (QWidget *stays : {static_cast<QWidget *>(urls), static_cast<QWidget *>(proxy),
+                               static_cast<QWidget *>(quality), static_cast<QWidget *>(format)})
+            QVERIFY2(stays->isEnabled() && !stays->property("readOnly").toBool(), qPrintable(stays->objectName()));
+
+        quality->setCurrentIndex(4);
+        Q_EMIT quality->textActivated(quality->currentText());
+        QCOMPARE(screen.state()->_selectedQuality, QStringLiteral("Audio Only (MP3)"));
+
+        e.fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return !screen.state()->_isDownloading; }));
+        QCOMPARE(e.fake.arguments(2).mid(5, 5),
+                 (QStringList{QStringLiteral("--proxy"), QStringLiteral("http://p:1"), QStringLiteral("-x"),
+                              QStringLiteral("--audio-format"), QStringLiteral("mp3")}));
+        QVERIFY(urls->toPlainText().isEmpty());
+        QCOMPARE(proxy->text(), QStringLiteral("http://p:1"));
+        QVERIFY(start->isEnabled());
+        QVERIFY(folderButton->isEnabled());
+        QCOMPARE(folder->fullText(), QStringLiteral("/dl"));
+    }
+
+    void theAddressFieldShowsThreeToFiveLines()
+    {
+        Env e;
+        YtdScreen screen(e.env.services);
+        screen.resize(900, 800);
+        screen.show();
+        auto *urls = child<QPlainTextEdit>(&screen, "urlField");
+        const int line = urls->fontMetrics().lineSpacing();
+        const int empty = urls->height();
+        urls->setPlainText(QStringLiteral("1\n2\n3\n4"));
+        const int four = urls->height();
+        urls->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        const int eight = urls->height();
+        QCOMPARE(four - empty, line);
+        QCOMPARE(eight - empty, 2 * line);
+        QVERIFY(empty >= 3 * line);
+    }
+
+    void theRailMakesBothScreensAfresh()
+    {
+        Env e;
+        std::unique_ptr<QWidget> first(makeToolScreen(0, e.env.services));
+        std::unique_ptr<QWidget> last(makeToolScreen(5, e.env.services));
+        auto *ytd = qobject_cast<YtdScreen *>(first.get());
+        QVERIFY(ytd);
+        QVERIFY(qobject_cast<ConverterScreen *>(last.get()));
+        ytd->state()->_urlField = QStringLiteral("x");
+        std::unique_ptr<QWidget> again(makeToolScreen(0, e.env.services));
+        QVERIFY(qobject_cast<YtdScreen *>(again.get())->state()->_urlField.isEmpty());
+    }
+};
+
+QTEST_MAIN(MediaScreensTest)
+#include "media_screens_test.moc"
