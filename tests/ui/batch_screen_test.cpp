@@ -1,0 +1,295 @@
+// The Auto Batch against the stand-in docker: the log of a run, the title folders and
+// moves, the three failure forms, a failure never stopping the run, and the view.
+#include "release/announce_url_field.h"
+#include "screens/batch_screen.h"
+#include "support/fake_docker.h"
+#include "support/test_services.h"
+#include "tools/live_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <qcorotask.h>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+const QString announce = QStringLiteral("https://t.example/announce.php?passkey=0123456789abcdef0123456789abcdef/");
+const QString hyphens = QString(41, u'-');
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList turn(int i, int n, const QString &title, bool madeFolder)
+{
+    QStringList lines{hyphens, QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i).arg(n) + title};
+    if (madeFolder)
+        lines << QStringLiteral("📁 สร้างโฟลเดอร์: ") + title + QStringLiteral(" สำเร็จ");
+    lines << QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย")
+          << QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)...");
+    return lines;
+}
+QStringList tools(const QString &title)
+{
+    return {QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."), QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."),
+            QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + title};
+}
+const QString started = QStringLiteral("🚀 เริ่มกระบวนการ Auto Batch Processing...");
+const QStringList closing{hyphens, QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!")};
+
+struct Fixture
+{
+    Fixture()
+        : t([this] { return docker.searchPath() + QStringLiteral(":/usr/bin:/bin"); })
+    {
+        state = new BatchScreenState(t.services);
+        state->announce()->setText(QStringLiteral(" ") + announce + QStringLiteral("\n"));
+    }
+    ~Fixture() { delete state; }
+    QString video(const QString &name)
+    {
+        const QString path = t.folder.filePath(name);
+        writeFile(path, name.toUtf8());
+        return path;
+    }
+    QString at(const QString &relative) const { return t.folder.filePath(relative); }
+    FakeDocker docker;
+    TestServices t;
+    QPointer<BatchScreenState> state;
+};
+} // namespace
+
+class BatchScreenTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void twoVideosInFull()
+    {
+        Fixture f;
+        f.state->_selectedFiles = {f.video(QStringLiteral("Movie A (2024).mkv")), f.video(QStringLiteral("หนัง ใหม่.mp4"))};
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("Movie A (2024)"), true)
+            + tools(QStringLiteral("Movie A (2024)")) + turn(2, 2, QStringLiteral("หนัง ใหม่"), true)
+            + tools(QStringLiteral("หนัง ใหม่")) + closing;
+        QCOMPARE(f.state->_logs->lines(), expected);
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie A (2024)/Movie A (2024).mkv"))), QByteArray("Movie A (2024).mkv"));
+        QCOMPARE(readFile(f.at(QStringLiteral("หนัง ใหม่/หนัง ใหม่.mp4"))), QByteArray("หนัง ใหม่.mp4"));
+        QVERIFY(f.state->_selectedFiles.isEmpty());
+        QVERIFY(!f.state->_isProcessing);
+        QCOMPARE(f.t.preferences->textValue(PreferencesStore::savedAnnounceUrlKey), announce);
+
+        QCOMPARE(f.docker.callCount(), 6);
+        const QString mount = f.at(QStringLiteral("Movie A (2024)")) + QStringLiteral(":/data");
+        QCOMPARE(f.docker.arguments(1), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-vcsi", "Movie A (2024).mkv", "-g",
+                                                     "4x4", "-w", "1024", "-o", "Movie A (2024)_thumb.jpg"}));
+        QCOMPARE(f.docker.arguments(2), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-mktorrent", "-p", "-l", "18", "-a",
+                                                     announce, "-o", "Movie A (2024).torrent", "Movie A (2024).mkv"}));
+        QCOMPARE(f.docker.arguments(3), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-ffmpeg", "ffmpeg", "-ss", "00:02:00",
+                                                     "-i", "Movie A (2024).mkv", "-vframes", "1", "-q:v", "2",
+                                                     "Movie A (2024)_poster.jpg"}));
+        QCOMPARE(f.docker.arguments(4).at(3), (f.at(QStringLiteral("หนัง ใหม่")) + QStringLiteral(":/data")));
+
+        // A second run of the same visit keeps the earlier lines above its own.
+        f.state->_selectedFiles = {f.video(QStringLiteral("Third.mkv"))};
+        QCoro::waitFor(f.state->_startBatchProcess());
+        QCOMPARE(f.state->_logs->lines().mid(0, expected.size()), expected);
+        QCOMPARE(f.state->_logs->lines().mid(expected.size()),
+                 (QStringList{started} + turn(1, 1, QStringLiteral("Third"), true) + tools(QStringLiteral("Third")) + closing));
+    }
+
+    void toolFailuresCarryTheirStandardError_data()
+    {
+        QTest::addColumn<int>("failingCall");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("toolLinesBefore");
+        QTest::newRow("vcsi") << 1 << "Exception: VCSI Error: " << 0;
+        QTest::newRow("mktorrent") << 2 << "Exception: MkTorrent Error: " << 1;
+        QTest::newRow("ffmpeg") << 3 << "Exception: FFmpeg Error: " << 2;
+    }
+    void toolFailuresCarryTheirStandardError()
+    {
+        QFETCH(int, failingCall);
+        QFETCH(QString, prefix);
+        QFETCH(int, toolLinesBefore);
+        Fixture f;
+        f.state->_selectedFiles = {f.video(QStringLiteral("A.mkv")), f.video(QStringLiteral("B.mkv"))};
+        f.docker.setScript(failingCall, QStringLiteral("out ignored output\\n\nerr line one\\nline two\\n\nexit 2\n"));
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("A"), true)
+            + tools(QStringLiteral("A")).mid(0, toolLinesBefore)
+            + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ") + prefix + QStringLiteral("line one\nline two\n")}
+            + turn(2, 2, QStringLiteral("B"), true) + tools(QStringLiteral("B")) + closing;
+        QCOMPARE(f.state->_logs->lines(), expected);
+        QCOMPARE(f.docker.callCount(), failingCall + 3);
+        QVERIFY(QFile::exists(f.at(QStringLiteral("A/A.mkv"))));
+        QVERIFY(f.state->_selectedFiles.isEmpty());
+    }
+
+    void foldersAlreadyThereAndSharedTitles()
+    {
+        Fixture f;
+        QVERIFY(QDir(f.t.folder.path()).mkdir(QStringLiteral("Kept")));
+        QVERIFY(QDir(f.t.folder.path()).mkpath(QStringLiteral("Own")));
+        f.state->_selectedFiles = {f.video(QStringLiteral("Kept.mkv")), f.video(QStringLiteral("Movie.mkv")),
+                                   f.video(QStringLiteral("Movie.mp4")), f.video(QStringLiteral("Own/Own.webm"))};
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QStringList expected = QStringList{started} + turn(1, 4, QStringLiteral("Kept"), false) + tools(QStringLiteral("Kept"))
+            + turn(2, 4, QStringLiteral("Movie"), true) + tools(QStringLiteral("Movie"))
+            + turn(3, 4, QStringLiteral("Movie"), false) + tools(QStringLiteral("Movie"))
+            + turn(4, 4, QStringLiteral("Own"), true) + tools(QStringLiteral("Own")) + closing;
+        QCOMPARE(f.state->_logs->lines(), expected);
+        QVERIFY(QFile::exists(f.at(QStringLiteral("Kept/Kept.mkv"))));
+        QVERIFY(QFile::exists(f.at(QStringLiteral("Movie/Movie.mkv"))));
+        QVERIFY(QFile::exists(f.at(QStringLiteral("Movie/Movie.mp4"))));
+        QVERIFY(QFile::exists(f.at(QStringLiteral("Own/Own/Own.webm"))));
+    }
+
+    void videosThatCannotBePlaced()
+    {
+        Fixture f;
+        // No extension: the video itself holds its title folder's path.
+        const QString bare = f.video(QStringLiteral("movie"));
+        // A file of the same name already waits in the title folder: it must survive.
+        QVERIFY(QDir(f.t.folder.path()).mkdir(QStringLiteral("Clash")));
+        writeFile(f.at(QStringLiteral("Clash/Clash.mkv")), "earlier");
+        const QString clash = f.video(QStringLiteral("Clash.mkv"));
+        const QString fine = f.video(QStringLiteral("Fine.mkv"));
+        f.state->_selectedFiles = {bare, clash, fine};
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QStringList lines = f.state->_logs->lines();
+        QCOMPARE(lines.size(), 1 + 3 + 3 + 8 + 2);
+        QCOMPARE(lines.mid(1, 2), turn(1, 3, QStringLiteral("movie"), true).mid(0, 2));
+        QVERIFY2(lines.at(3).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง movie: ")), qPrintable(lines.at(3)));
+        QCOMPARE(lines.mid(4, 2), turn(2, 3, QStringLiteral("Clash"), false).mid(0, 2));
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Clash: ")) && lines.at(6).contains(QStringLiteral("Clash.mkv")),
+                 qPrintable(lines.at(6)));
+        QCOMPARE(lines.mid(7), turn(3, 3, QStringLiteral("Fine"), true) + tools(QStringLiteral("Fine")) + closing);
+
+        QCOMPARE(readFile(bare), QByteArray("movie"));
+        QCOMPARE(readFile(clash), QByteArray("Clash.mkv"));
+        QCOMPARE(readFile(f.at(QStringLiteral("Clash/Clash.mkv"))), QByteArray("earlier"));
+        QCOMPARE(f.docker.callCount(), 3);
+    }
+
+    void dockerMissingForEveryVideo()
+    {
+        TestServices t([] { return QStringLiteral("/nonexistent-folder"); });
+        BatchScreenState state(t.services);
+        state.announce()->setText(announce);
+        writeFile(t.folder.filePath(QStringLiteral("A.mkv")), "a");
+        writeFile(t.folder.filePath(QStringLiteral("B.mkv")), "b");
+        state._selectedFiles = {t.folder.filePath(QStringLiteral("A.mkv")), t.folder.filePath(QStringLiteral("B.mkv"))};
+        QCoro::waitFor(state._startBatchProcess());
+        const QStringList lines = state._logs->lines();
+        QCOMPARE(lines.size(), 1 + 6 + 6 + 2);
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ")) && lines.at(6).size() > 40, qPrintable(lines.at(6)));
+        QVERIFY2(lines.at(12).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง B: ")), qPrintable(lines.at(12)));
+        QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("A/A.mkv"))));
+        QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("B/B.mkv"))));
+        QCOMPARE(lines.mid(13), closing);
+    }
+
+    void blankAddressOrNothingChosen()
+    {
+        Fixture f;
+        QCoro::waitFor(f.state->_startBatchProcess()); // nothing chosen: nothing at all
+        QVERIFY(f.t.notices.shown.isEmpty());
+        const QString video = f.video(QStringLiteral("A.mkv"));
+        f.state->_selectedFiles = {video};
+        f.state->announce()->setText(QStringLiteral("\u3000\n"));
+        QCoro::waitFor(f.state->_startBatchProcess());
+        QCOMPARE(f.t.notices.texts(), QStringList{BatchScreenState::noAnnounceText});
+        QVERIFY(QFile::exists(video));
+        QVERIFY(f.state->_logs->isEmpty());
+        QCOMPARE(f.state->_selectedFiles, QStringList{video});
+        QCOMPARE(f.t.preferences->textValue(PreferencesStore::savedAnnounceUrlKey), std::nullopt);
+    }
+
+    void viewFollowsTheRun()
+    {
+        FakeDocker docker;
+        TestServices t([&docker] { return docker.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        BatchScreen screen(t.services);
+        screen.resize(900, 700);
+        screen.show();
+        auto *start = screen.findChild<QPushButton *>(QStringLiteral("startBatchButton"));
+        auto *pick = screen.findChild<QPushButton *>(QStringLiteral("pickFilesButton"));
+        auto *count = screen.findChild<QLabel *>(QStringLiteral("countLabel"));
+        auto *edit = screen.findChild<QLineEdit *>(QStringLiteral("announceUrlEdit"));
+        QVERIFY(start && pick && count && edit);
+        QCOMPARE(edit->text(), t.services.settings.defaultAnnounceUrl);
+        QCOMPARE(count->text(), QStringLiteral("ยังไม่ได้เลือกไฟล์"));
+        QVERIFY(!start->isEnabled());
+
+        QStringList videos;
+        for (const QString &name : {QStringLiteral("A.mkv"), QStringLiteral("B.mkv"), QStringLiteral("C.mkv")}) {
+            videos << t.folder.filePath(name);
+            writeFile(videos.last(), "v");
+        }
+        t.panels.filesAnswers.enqueue(videos);
+        pick->click();
+        QVERIFY(waitUntil([&] { return start->isEnabled(); }));
+        QCOMPARE(count->text(), QStringLiteral("เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!"));
+        QCOMPARE(screen.state()->_logs->lines(), QStringList{QStringLiteral("📂 เลือกไฟล์เตรียมประมวลผลทั้งหมด 3 เรื่อง")});
+        QCOMPARE(t.panels.groupsAsked.last()->label, QStringLiteral("Video Files"));
+        QCOMPARE(t.panels.groupsAsked.last()->extensions, (QStringList{"mkv", "mp4", "avi", "webm"}));
+
+        // A cancelled panel keeps the choice.
+        pick->click();
+        QTest::qWait(0);
+        QCOMPARE(screen.state()->_selectedFiles, videos);
+
+        docker.setScript(QStringLiteral("wait-file go\nexit 0\n"));
+        start->click();
+        QVERIFY(waitUntil([&] { return screen.state()->_isProcessing; }));
+        QCOMPARE(start->text(), QStringLiteral("กำลังประมวลผล (กรุณารอสักครู่)..."));
+        QVERIFY(!start->isEnabled());
+        QVERIFY(!pick->isEnabled());
+        QVERIFY(edit->isEnabled());
+        docker.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return !screen.state()->_isProcessing; }, 30000));
+        QCOMPARE(count->text(), QStringLiteral("ยังไม่ได้เลือกไฟล์"));
+        QVERIFY(!start->isEnabled());
+        QVERIFY(pick->isEnabled());
+        QCOMPARE(start->text(), QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"));
+    }
+
+    void leavingStopsAfterTheVideoInFlight()
+    {
+        Fixture f;
+        const QString a = f.video(QStringLiteral("A.mkv"));
+        const QString b = f.video(QStringLiteral("B.mkv"));
+        f.state->_selectedFiles = {a, b};
+        f.docker.setScript(1, QStringLiteral("wait-file go\nexit 0\n"));
+        auto job = f.state->_startBatchProcess();
+        QVERIFY(waitUntil([&] { return f.docker.callCount() == 1; }));
+        delete f.state;
+        f.docker.release(QStringLiteral("go"));
+        QCoro::waitFor(job);
+        QCOMPARE(f.docker.callCount(), 1);
+        QVERIFY(QFile::exists(f.at(QStringLiteral("A/A.mkv"))));
+        QVERIFY(QFile::exists(b));
+    }
+};
+
+QTEST_MAIN(BatchScreenTest)
+#include "batch_screen_test.moc"
