@@ -261,15 +261,6 @@ private:
     QString m_full;
 };
 
-QFrame *outlined(QWidget *parent, const QString &name)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #5f6b72; border-radius: 6px; "
-                                        "background: #1e2428; }")
-                             .arg(name));
-    return frame;
-}
 } // namespace
 
 TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
@@ -299,22 +290,16 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     auto *pieceCaption = new QLabel(QStringLiteral("Piece Size (-l)"), this);
     pieceCaption->setObjectName(QStringLiteral("pieceSizeCaption"));
     pieceColumn->addWidget(pieceCaption);
-    QFrame *pieceOutline = outlined(this, QStringLiteral("pieceSizeOutline"));
-    auto *pieceRow = new QHBoxLayout(pieceOutline);
-    pieceRow->setContentsMargins(12, 4, 4, 4);
-    auto *pieceIcon = new QLabel(pieceOutline);
-    pieceIcon->setObjectName(QStringLiteral("pieceSizeIcon"));
-    pieceIcon->setPixmap(icons::pixmap(QStringLiteral("data_usage"), theme::dimmed(), 20));
-    pieceRow->addWidget(pieceIcon);
-    m_pieceSize = new QComboBox(pieceOutline);
+    // The drop-down draws its own outline; the data-usage icon stands in front of the value.
+    m_pieceSize = new QComboBox(this);
     m_pieceSize->setObjectName(QStringLiteral("pieceSizeBox"));
-    m_pieceSize->setMinimumHeight(36);
-    m_pieceSize->setFrame(false);
+    m_pieceSize->setMinimumHeight(44);
+    m_pieceSize->setIconSize(QSize(20, 20));
+    const QIcon pieceIcon = icons::icon(QStringLiteral("data_usage"), theme::dimmed());
     for (const auto &[value, label] : torrent::pieceSizeChoices())
-        m_pieceSize->addItem(label, value);
-    pieceRow->addWidget(m_pieceSize, 1);
+        m_pieceSize->addItem(pieceIcon, label, value);
+    pieceColumn->addWidget(m_pieceSize);
     pieceCaption->setBuddy(m_pieceSize);
-    pieceColumn->addWidget(pieceOutline);
     options->addLayout(pieceColumn, 1);
 
     auto *privateColumn = new QVBoxLayout;
