@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QTcpServer>
+
+namespace corvalo::testing {
+
+// A plain HTTP/1.0 file server on 127.0.0.1 for tests: answers GET and HEAD for the
+// files of one folder (404 for anything else) and records every request it reads.
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QString method;
+        QString path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+    };
+
+    explicit LocalHttpServer(const QString &folder, QObject *parent = nullptr);
+
+    bool listen();
+    quint16 port() const;
+    QString url(const QString &fileName) const;
+
+    QList<Request> requests;
+
+private:
+    void serve(QTcpSocket *socket, const QByteArray &head);
+
+    QDir m_folder;
+    QTcpServer m_server;
+};
+
+} // namespace corvalo::testing
