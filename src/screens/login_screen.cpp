@@ -185,10 +185,10 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
         "QPushButton:disabled { background: #3b5763; }"));
     layout->addWidget(m_button);
 
-    connect(m_email, &QLineEdit::textEdited, m_state, [state = m_state](const QString &text) {
+    connect(m_email, &QLineEdit::textChanged, m_state, [state = m_state](const QString &text) {
         state->_emailField = text;
     });
-    connect(m_password, &QLineEdit::textEdited, m_state, [state = m_state](const QString &text) {
+    connect(m_password, &QLineEdit::textChanged, m_state, [state = m_state](const QString &text) {
         state->_passwordField = text;
     });
     connect(m_button, &QPushButton::clicked, m_state, [state = m_state] { state->_login(); });
