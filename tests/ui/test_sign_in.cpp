@@ -1,6 +1,8 @@
 // Sign-in, restart and sign-out against the development membership service over real
 // HTTPS on 127.0.0.1 and a real Secret Service of the test's own (tests/support/with-keyring).
 
+#include "app/corvalo_app.h"
+#include "app/pages.h"
 #include "session/credential_store.h"
 #include "session/sign_in.h"
 #include "screens/login_screen.h"
@@ -319,6 +321,36 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !test->navigator.replaced.isEmpty(); }, 30000));
         QCOMPARE(test->navigator.replaced, QList<Page>{Page::Main});
         QCOMPARE(slow.requests().size(), 1);
+    }
+
+    void theWindowGoesFromTheGateToTheMainWindowAndBack()
+    {
+        auto test = freshServices();
+        const QSslConfiguration tls = m_service->tls();
+        CorvaloApp window(test->services, [tls](Page page, Services &services) -> QWidget * {
+            if (page == Page::AuthGate)
+                return new AuthGate(services, tls);
+            if (page == Page::Login)
+                return new LoginScreen(services, tls);
+            return makePage(page, services);
+        });
+        test->services.navigator = &window;
+        window.setPage(new AuthGate(test->services, tls));
+        auto *gate = qobject_cast<AuthGate *>(window.page());
+        QVERIFY(waitUntil([&] { return gate->chosen() != nullptr; }));
+        auto *login = qobject_cast<LoginScreen *>(gate->chosen());
+        QVERIFY(login);
+        login->state()->_emailField = QStringLiteral("member@corvalo.test");
+        login->state()->_passwordField = QStringLiteral("secret");
+        login->state()->_login();
+        QVERIFY(waitUntil([&] { return qobject_cast<MainLayout *>(window.page()) != nullptr; }, 30000));
+        auto *main = qobject_cast<MainLayout *>(window.page());
+        QVERIFY(waitUntil([&] { return main->state()->_userName == thaiName; }));
+
+        QTest::mouseClick(main->findChild<QToolButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return qobject_cast<LoginScreen *>(window.page()) != nullptr; }));
+        QVERIFY(!test->preferences->boolValue(PreferencesStore::isLoggedInKey));
+        QVERIFY(!storedToken(m_keychain));
     }
 
     void returnInAFieldDoesNothing()
