@@ -32,7 +32,8 @@ struct Item
 };
 Item item(const QString &videoPath);
 
-// The three command lines run inside the title folder (mounted at /data).
+// The three command lines run inside the title folder (mounted at /data). File names
+// are bare; one starting with "-" or holding ":" goes as "./NAME".
 QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);

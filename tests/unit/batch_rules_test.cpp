@@ -68,12 +68,15 @@ private Q_SLOTS:
 
     void commandLinesForAwkwardNames()
     {
-        // A title with ":" is mounted with --mount; names starting with "-" go as "./NAME".
+        // A title with ":" is mounted with --mount, and its file names go as "./NAME" so
+        // that ffmpeg does not read "Show:" as an address scheme; so do names starting with "-".
         const batch::Item colon = batch::item(QStringLiteral("/v/Show: Part 1.mkv"));
         const QStringList sheet = batch::contactSheetArguments(colon);
         QCOMPARE(sheet.mid(0, 5), (QStringList{"run", "--rm", "--mount",
                                                "type=bind,source=/v/Show: Part 1,target=/data", "kessaro/my-vcsi"}));
-        QCOMPARE(sheet.last(), QStringLiteral("Show: Part 1_thumb.jpg"));
+        QCOMPARE(sheet.mid(5), (QStringList{"./Show: Part 1.mkv", "-g", "4x4", "-w", "1024", "-o", "./Show: Part 1_thumb.jpg"}));
+        QCOMPARE(batch::torrentArguments(colon, announce).mid(11), (QStringList{"./Show: Part 1.torrent", "./Show: Part 1.mkv"}));
+        QCOMPARE(batch::posterArguments(colon).last(), QStringLiteral("./Show: Part 1_poster.jpg"));
 
         const batch::Item dash = batch::item(QStringLiteral("/v/-x.mkv"));
         QCOMPARE(batch::contactSheetArguments(dash).mid(5),
