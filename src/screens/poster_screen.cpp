@@ -258,8 +258,11 @@ QWidget *PosterScreen::buildLeftColumn()
     box->setObjectName(QStringLiteral("framesBox"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#framesBox { background: #0b0e10; border-radius: 12px; }"));
-    m_framesStack = new QStackedLayout(box);
-    m_framesStack->setContentsMargins(8, 8, 8, 8);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(8, 8, 8, 8);
+    auto *pages = new QWidget(box);
+    boxLayout->addWidget(pages);
+    m_framesStack = new QStackedLayout(pages);
     auto *spinnerPage = new QWidget(box);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     auto *spinner = new Spinner(48, 4, theme::primary(), spinnerPage);
