@@ -1,0 +1,85 @@
+#include "support/tool_runs.h"
+
+#include "tools/tool_arguments.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace corvalo::testing {
+
+ThaiWorkspace::ThaiWorkspace()
+    : m_dir(QDir::tempPath() + QStringLiteral("/งาน ทดสอบ e2e-XXXXXX"))
+{
+}
+
+RunResult runTool(ContainerRunner &runner, const QStringList &arguments)
+{
+    return QCoro::waitFor(runner.runToCompletion(arguments));
+}
+
+QByteArray describe(const RunResult &result)
+{
+    return QStringLiteral("exit code %1\n--- standard output:\n%2\n--- standard error:\n%3")
+        .arg(result.exitCode)
+        .arg(result.standardOutput.right(2000), result.standardError.right(2000))
+        .toUtf8();
+}
+
+QStringList runIn(const QString &folder, const QString &image)
+{
+    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
+    arguments << tools::mountArguments(folder, QStringLiteral("/data")) << image;
+    return arguments;
+}
+
+RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds)
+{
+    const QString length = QString::number(seconds);
+    QStringList arguments = runIn(folder, tools::ffmpegImage);
+    arguments << QStringLiteral("ffmpeg") << QStringLiteral("-nostdin") << QStringLiteral("-v")
+              << QStringLiteral("error") << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("lavfi")
+              << QStringLiteral("-i") << QStringLiteral("testsrc=size=160x120:rate=25:duration=") + length
+              << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + length
+              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+              << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
+              << tools::bareName(name);
+    return runTool(runner, arguments);
+}
+
+QJsonObject probeMedia(ContainerRunner &runner, const QString &folder, const QString &name)
+{
+    QStringList arguments = runIn(folder, tools::ffmpegImage);
+    arguments << QStringLiteral("ffprobe") << QStringLiteral("-v") << QStringLiteral("error")
+              << QStringLiteral("-show_format") << QStringLiteral("-show_streams") << QStringLiteral("-of")
+              << QStringLiteral("json") << tools::bareName(name);
+    const RunResult result = runTool(runner, arguments);
+    if (result.exitCode != 0)
+        return {};
+    return QJsonDocument::fromJson(result.standardOutput.toUtf8()).object();
+}
+
+double probedDuration(const QJsonObject &probe)
+{
+    bool ok = false;
+    const double seconds = probe.value(QStringLiteral("format"))
+                               .toObject()
+                               .value(QStringLiteral("duration"))
+                               .toString()
+                               .toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+QStringList probedCodecs(const QJsonObject &probe)
+{
+    QStringList codecs;
+    const QJsonArray streams = probe.value(QStringLiteral("streams")).toArray();
+    for (const QJsonValue &stream : streams)
+        codecs.append(stream.toObject().value(QStringLiteral("codec_name")).toString());
+    return codecs;
+}
+
+} // namespace corvalo::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tools/container_runner.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Helpers of the end-to-end tests of the tool images: every container runs through the
+// program's own ContainerRunner, in folders whose paths hold spaces and Thai letters.
+namespace corvalo::testing {
+
+// A temporary folder named like a user's folder: "งาน ทดสอบ e2e-XXXXXX" in the
+// system's temporary folder.
+class ThaiWorkspace
+{
+public:
+    ThaiWorkspace();
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs `docker` with the arguments through the runner and waits for its end.
+RunResult runTool(ContainerRunner &runner, const QStringList &arguments);
+
+// The exit code and both streams of a run, for failure messages.
+QByteArray describe(const RunResult &result);
+
+// "run", "--rm", the mount of `folder` at /data, IMAGE: the start of every tool run.
+QStringList runIn(const QString &folder, const QString &image);
+
+// Writes NAME into `folder` with the ffmpeg image: a 160x120 test pattern at 25 frames a
+// second (H.264) and a 440 Hz tone (AAC), `seconds` long.
+RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds);
+
+// ffprobe's view of the file NAME in `folder` ("-show_format -show_streams" as JSON);
+// empty when ffprobe fails.
+QJsonObject probeMedia(ContainerRunner &runner, const QString &folder, const QString &name);
+
+// The duration in seconds that a probeMedia result gives, or -1.
+double probedDuration(const QJsonObject &probe);
+
+// The codec names of a probeMedia result's streams, in stream order.
+QStringList probedCodecs(const QJsonObject &probe);
+
+} // namespace corvalo::testing
