@@ -204,8 +204,12 @@ AnnounceUrlField::AnnounceUrlField(AnnounceUrlState *state, const QString &capti
 
 void AnnounceUrlField::redraw()
 {
-    if (m_state && m_edit->text() != m_state->_announceUrlField)
+    if (m_state && m_edit->text() != m_state->_announceUrlField) {
         m_edit->setText(m_state->_announceUrlField);
+        // A loaded address shows from its beginning.
+        if (!m_edit->hasFocus())
+            m_edit->setCursorPosition(0);
+    }
 }
 
 } // namespace corvalo
