@@ -1,0 +1,262 @@
+// The poster screen's wiring: the frame grid and its choice, the preview following the
+// title, the save button's states and the exported PNG.
+#include "app/theme.h"
+#include "screens/frame_grid.h"
+#include "screens/poster_composition.h"
+#include "screens/poster_screen.h"
+#include "support/test_services.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor stillColour(200, 200, 200);
+
+struct Fixture
+{
+    TestServices services;
+    QTemporaryDir folder;
+    PosterScreen screen{services.services};
+    PosterScreenState &state = *screen.state();
+
+    explicit Fixture(QSize size = QSize(1200, 700))
+    {
+        screen.resize(size);
+        screen.show();
+    }
+    template<class T>
+    T *child(const QString &name)
+    {
+        return screen.findChild<T *>(name);
+    }
+    // `count` stills of one light colour each, as a finished extraction leaves them.
+    QStringList stills(int count)
+    {
+        QStringList paths;
+        for (int i = 1; i <= count; ++i) {
+            QImage image(320, 180, QImage::Format_RGB32);
+            image.fill(i == 1 ? stillColour : QColor::fromHsv(i * 20, 120, 220));
+            paths.append(folder.filePath(u"frame_%1.jpg"_s.arg(i)));
+            image.save(paths.last(), "JPG", 95);
+        }
+        state.update([&] {
+            state._selectedVideoPath = folder.filePath(u"Show: Part 1.mkv"_s);
+            state._framePaths = paths;
+        });
+        return paths;
+    }
+    QList<FrameCell *> cells() { return child<FrameGrid>(u"frameGrid"_s)->cells(); }
+    PosterComposition *composition() { return child<PosterComposition>(u"posterComposition"_s); }
+};
+
+int luminance(const QColor &colour)
+{
+    return qGray(colour.rgb());
+}
+
+} // namespace
+
+class PosterScreenView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initialLook()
+    {
+        Fixture f;
+        QCOMPARE(f.child<QLabel>(u"posterStatus"_s)->text(), PosterScreenState::initialText);
+        QVERIFY(!f.child<QPushButton>(u"extractFramesButton"_s)->isVisible());
+        QVERIFY(f.child<QLabel>(u"framesPlaceholder"_s)->isVisible());
+        QVERIFY(!f.child<QPushButton>(u"savePosterButton"_s)->isEnabled());
+        QVERIFY(!f.composition()->isVisible());
+        QCOMPARE(f.child<QLineEdit>(u"posterTitleField"_s)->text(), u"ใส่ชื่อเรื่อง หรือ ข้อความที่นี่"_s);
+        QCOMPARE(f.child<QLabel>(u"posterTitleFieldCaption"_s)->buddy(), f.child<QLineEdit>(u"posterTitleField"_s));
+    }
+
+    void gridOfFourSquareCellsAndTheChosenOne()
+    {
+        Fixture f;
+        const QStringList paths = f.stills(6);
+        QVERIFY(f.child<QPushButton>(u"extractFramesButton"_s)->isVisible());
+        const QList<FrameCell *> cells = f.cells();
+        QCOMPARE(cells.size(), 6);
+        const QRect first = cells[0]->geometry();
+        QCOMPARE(first.width(), first.height());
+        QCOMPARE(cells[1]->geometry().left(), first.right() + 1 + 4);
+        QCOMPARE(cells[4]->geometry().topLeft(), QPoint(first.left(), first.bottom() + 1 + 4));
+        QVERIFY(!f.child<QPushButton>(u"savePosterButton"_s)->isEnabled());
+
+        QTest::mouseClick(cells[2], Qt::LeftButton);
+        QCOMPARE(f.state._selectedFramePath, std::optional<QString>(paths[2]));
+        QTest::mouseClick(cells[2], Qt::LeftButton);
+        QCOMPARE(f.state._selectedFramePath, std::optional<QString>(paths[2]));
+        QVERIFY(cells[2]->isChosen() && !cells[0]->isChosen());
+        const QImage chosen = cells[2]->grab().toImage();
+        const QImage other = cells[0]->grab().toImage();
+        const qreal ratio = chosen.devicePixelRatio();
+        const QPoint edge = QPoint(1, cells[2]->height() / 2) * ratio;
+        QCOMPARE(chosen.pixelColor(edge), theme::blueAccent());
+        QVERIFY(luminance(other.pixelColor(edge)) > 180); // the still itself, no border
+        QVERIFY(f.child<QPushButton>(u"savePosterButton"_s)->isEnabled());
+        QVERIFY(f.composition()->isVisible());
+    }
+
+    void manyStillsScroll()
+    {
+        Fixture f(QSize(900, 420));
+        f.stills(16);
+        QTest::qWait(20);
+        auto *scroll = f.child<QScrollArea>(u"framesScroll"_s);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(f.child<FrameGrid>(u"frameGrid"_s)->height() > scroll->viewport()->height());
+    }
+
+    void busyStates()
+    {
+        Fixture f;
+        f.stills(2);
+        QTest::mouseClick(f.cells()[0], Qt::LeftButton);
+        f.state.update([&] { f.state._isExtracting = true; });
+        auto *extract = f.child<QPushButton>(u"extractFramesButton"_s);
+        QVERIFY(!f.child<QPushButton>(u"pickVideoButton"_s)->isEnabled());
+        QVERIFY(!extract->isEnabled());
+        QCOMPARE(extract->text(), u"กำลังสุ่มดึงรูป..."_s);
+        QVERIFY(!f.child<QPushButton>(u"savePosterButton"_s)->isEnabled());
+        QVERIFY(f.child<QWidget>(u"framesSpinner"_s)->isVisible());
+        f.state.update([&] { f.state._isExtracting = false; });
+        QCOMPARE(extract->text(), u"สุ่มดึงรูปจากวิดีโอ (Docker)"_s);
+        QVERIFY(extract->isEnabled());
+
+        f.services.panels.fileAnswers.enqueue(f.folder.filePath(u"out.png"_s));
+        f.state._captureAndSavePoster();
+        auto *save = f.child<QPushButton>(u"savePosterButton"_s);
+        QVERIFY(f.state._isSaving);
+        QCOMPARE(f.state._statusMessage, u"กำลังจับภาพและสร้างไฟล์โปสเตอร์..."_s);
+        QCOMPARE(save->text(), u"กำลังบันทึก..."_s);
+        QVERIFY(!save->isEnabled() && !extract->isEnabled() && !f.child<QPushButton>(u"pickVideoButton"_s)->isEnabled());
+        QVERIFY(f.cells()[1]->isEnabled());
+        QVERIFY(waitUntil([&] { return !f.state._isSaving; }));
+        QCOMPARE(save->text(), u"บันทึกโปสเตอร์"_s);
+        QVERIFY(save->isEnabled());
+    }
+
+    void exportedPictureIsTheCompositionAtTwiceItsSize_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("typed") << u"Hello"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void exportedPictureIsTheCompositionAtTwiceItsSize()
+    {
+        QFETCH(QString, title);
+        Fixture f;
+        f.stills(1);
+        QTest::mouseClick(f.cells()[0], Qt::LeftButton);
+        auto *field = f.child<QLineEdit>(u"posterTitleField"_s);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, title);
+        QCOMPARE(f.state._titleField, title);
+
+        const QString target = f.folder.filePath(u"poster.jpg"_s); // kept as typed, PNG inside
+        f.services.panels.fileAnswers.enqueue(target);
+        f.state.captureDelay = std::chrono::milliseconds(0);
+        QCoro::waitFor(f.state._captureAndSavePoster());
+        QCOMPARE(f.state._statusMessage, u"🎉 บันทึกโปสเตอร์เสร็จสมบูรณ์!\n📁 ไฟล์: poster.jpg"_s);
+        QCOMPARE(f.services.panels.suggestedNames, QStringList{u"Show_ Part 1_poster.png"_s});
+        const auto group = f.services.panels.groupsAsked.last();
+        QCOMPARE(group->label, u"Image Files"_s);
+        QCOMPARE(group->extensions, QStringList{u"png"_s});
+
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8));
+        const QImage picture(target, "PNG");
+        const QSize size = f.composition()->size();
+        QCOMPARE(picture.size(), size * 2);
+        const QSizeF ratio(qreal(size.width()) / size.height(), 16.0 / 9);
+        QVERIFY(qAbs(ratio.width() - ratio.height()) < 0.02);
+
+        // The band: 20 units in from the left and bottom, darker than the still above it;
+        // the still shows square-cornered below and beside it.
+        const QRectF band = PosterComposition::bandRect(QSizeF(size), title);
+        QCOMPARE(band.left(), 20.0);
+        QCOMPARE(band.bottom(), size.height() - 20.0);
+        const QPoint inBand = (QPointF(band.left() + 3, band.center().y()) * 2).toPoint();
+        const QPoint above = (QPointF(band.left() + 3, band.top() - 10) * 2).toPoint();
+        const QColor bandColour = picture.pixelColor(inBand);
+        const QColor stillShown = picture.pixelColor(above);
+        QVERIFY(qAbs(luminance(stillShown) - 200) < 8);
+        QVERIFY(qAbs(luminance(bandColour) - 120) < 8); // 60 % of the still
+        QVERIFY(qAbs(luminance(picture.pixelColor(1, picture.height() - 2)) - 200) < 8);
+        QVERIFY(qAbs(luminance(picture.pixelColor(1, 1)) - 200) < 8);
+    }
+
+    void longTitlesWrapUpwards()
+    {
+        const QSizeF size(640, 360);
+        const QRectF one = PosterComposition::bandRect(size, u"Hello"_s);
+        const QRectF empty = PosterComposition::bandRect(size, QString());
+        const QRectF many = PosterComposition::bandRect(size, QString(u"ชื่อเรื่องที่ยาวมาก long title "_s).repeated(6));
+        QCOMPARE(empty, one);
+        QCOMPARE(one.width(), 600.0);
+        QVERIFY(many.height() > 2 * one.height());
+        QCOMPARE(many.bottom(), one.bottom());
+    }
+
+    void largerWindowGivesALargerPicture()
+    {
+        QSize sizes[2];
+        for (int i = 0; i < 2; ++i) {
+            Fixture f(i == 0 ? QSize(900, 600) : QSize(1400, 900));
+            f.stills(1);
+            QTest::mouseClick(f.cells()[0], Qt::LeftButton);
+            const QString target = f.folder.filePath(u"p.png"_s);
+            f.services.panels.fileAnswers.enqueue(target);
+            QCoro::waitFor(f.state._captureAndSavePoster());
+            sizes[i] = QImage(target).size();
+        }
+        QVERIFY(sizes[1].width() > sizes[0].width());
+        QVERIFY(qAbs(sizes[1].width() * 9 - sizes[1].height() * 16) <= 16 * 2);
+    }
+
+    void saveFailures()
+    {
+        Fixture f;
+        f.stills(1);
+        QTest::mouseClick(f.cells()[0], Qt::LeftButton);
+        const QString before = f.state._statusMessage;
+
+        // Cancelled panel: nothing changes.
+        QCoro::waitFor(f.state._captureAndSavePoster());
+        QCOMPARE(f.state._statusMessage, before);
+
+        // A write the system refuses.
+        f.services.panels.fileAnswers.enqueue(u"/nonexistent-folder/poster.png"_s);
+        QCoro::waitFor(f.state._captureAndSavePoster());
+        QCOMPARE(f.state._statusMessage, u"❌ เกิดข้อผิดพลาดในการบันทึก: No such file or directory"_s);
+        QVERIFY(!f.state._isSaving);
+
+        // No composition on screen to capture.
+        TestServices services;
+        PosterScreenState alone(services.services);
+        alone._selectedFramePath = f.state._selectedFramePath;
+        services.panels.fileAnswers.enqueue(f.folder.filePath(u"x.png"_s));
+        QCoro::waitFor(alone._captureAndSavePoster());
+        QCOMPARE(alone._statusMessage, u"❌ เกิดข้อผิดพลาดในการบันทึก: ไม่สามารถหาวัตถุภาพได้"_s);
+        QVERIFY(!QFile::exists(f.folder.filePath(u"x.png"_s)));
+        QVERIFY(!alone._isSaving);
+    }
+};
+
+QTEST_MAIN(PosterScreenView)
+#include "poster_screen_view.moc"
