@@ -174,6 +174,7 @@ QWidget *dropDownField(const QString &caption, const QString &iconName, QComboBo
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(field);
     icon->setObjectName(box->objectName() + QStringLiteral("Icon"));
+    icon->setAccessibleName(iconName);
     icon->setPixmap(icons::pixmap(iconName, theme::dimmed(), 20));
     row->addWidget(icon);
     box->setParent(field);
@@ -201,6 +202,8 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_urlEdit->setTabChangesFocus(true);
     m_urlEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_urlEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_urlEdit->setStyleSheet(QStringLiteral("QPlainTextEdit#urlField { border: 1px solid %1; border-radius: 4px; }")
+                                 .arg(theme::faint().name(QColor::HexArgb)));
     urlCaption->setBuddy(m_urlEdit);
     layout->addWidget(m_urlEdit);
 
