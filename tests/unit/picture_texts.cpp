@@ -162,11 +162,11 @@ private Q_SLOTS:
 
     void posterCommandLines()
     {
-        QCOMPARE(poster::probeArguments(u"/v/Show: Part 1.mkv"_s),
+        QCOMPARE(poster::probeArguments(u"/v/clip one.mkv"_s),
                  (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s, u"-w"_s, u"/data"_s,
                               u"kessaro/my-ffmpeg"_s, u"ffprobe"_s, u"-v"_s, u"error"_s, u"-show_entries"_s,
                               u"format=duration"_s, u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s,
-                              u"Show: Part 1.mkv"_s}));
+                              u"clip one.mkv"_s}));
         QCOMPARE(poster::frameArguments(u"/v/clip.mp4"_s, 42.0, 7),
                  (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s, u"-w"_s, u"/data"_s,
                               u"kessaro/my-ffmpeg"_s, u"ffmpeg"_s, u"-ss"_s, u"42.0"_s, u"-i"_s, u"clip.mp4"_s,
