@@ -70,7 +70,7 @@ struct StreamReader
 
 // Starts `docker` with the arguments; the process belongs to the runner and deletes
 // itself once it has ended. Throws ToolStartError when it cannot be started.
-QCoro::Task<QProcess *> startDocker(ContainerRunner *runner, const QString &searchPath, const QStringList &arguments)
+QProcess *startDocker(ContainerRunner *runner, const QString &searchPath, const QStringList &arguments)
 {
     const QString program = ContainerRunner::resolveDocker(searchPath);
     if (program.isEmpty())
@@ -84,13 +84,14 @@ QCoro::Task<QProcess *> startDocker(ContainerRunner *runner, const QString &sear
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
 
-    const bool started = co_await qCoro(process).start();
-    if (!started) {
+    // Starting is a fork and exec: it reports at once whether the program ran.
+    process->start();
+    if (!process->waitForStarted(-1)) {
         const QString description = QStringLiteral("%1: %2").arg(program, process->errorString());
         process->deleteLater();
         throw ToolStartError(description);
     }
-    co_return process;
+    return process;
 }
 
 // Deletes an ended process once the caller has read everything from it.
@@ -109,7 +110,7 @@ int exitCodeOf(const QProcess &process)
 
 QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError)
 {
-    ProcessHandle handle(co_await startDocker(this, m_searchPath(), arguments));
+    ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
 
     auto out = std::make_shared<StreamReader>(StreamReader{QProcess::StandardOutput});
@@ -132,17 +133,18 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
     // Whatever is still buffered, including a letter cut off at the very end.
     deliver(*out, onStandardOutput);
     deliver(*err, onStandardError);
-    for (auto [reader, handler] : {std::pair{out, &onStandardOutput}, std::pair{err, &onStandardError}}) {
-        const QString rest = reader->finish();
-        if (!rest.isEmpty() && *handler)
-            (*handler)(rest);
-    }
+    const QString outRest = out->finish();
+    if (!outRest.isEmpty() && onStandardOutput)
+        onStandardOutput(outRest);
+    const QString errRest = err->finish();
+    if (!errRest.isEmpty() && onStandardError)
+        onStandardError(errRest);
     co_return exitCodeOf(*process);
 }
 
 QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments)
 {
-    ProcessHandle handle(co_await startDocker(this, m_searchPath(), arguments));
+    ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);

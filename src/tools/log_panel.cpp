@@ -4,6 +4,7 @@
 #include "tools/scroll_controller.h"
 
 #include <QEasingCurve>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -57,6 +58,8 @@ LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &captio
     QFont mono(QStringLiteral("Courier"));
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPixelSize(13);
+    // Emoji keep their colour only when a colour emoji family follows the resolved one.
+    mono.setFamilies({QFontInfo(mono).family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
     m_view->setFont(mono);
     m_view->document()->setDocumentMargin(12);
     QPalette palette = m_view->palette();
@@ -70,6 +73,11 @@ LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &captio
     m_animation = new QPropertyAnimation(m_view->verticalScrollBar(), "value", this);
     m_animation->setDuration(200);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    // Lines laid out on the way down can lengthen the list; end where it ends now.
+    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+        QScrollBar *bar = m_view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    });
 
     if (m_log) {
         connect(m_log, &LiveLog::appended, this, &LogPanel::scheduleFlush);

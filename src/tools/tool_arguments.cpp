@@ -16,7 +16,8 @@ QStringList mountArguments(const QString &hostFolder, const QString &containerFo
 
 QString bareName(const QString &fileName)
 {
-    return fileName.startsWith(u'-') ? QStringLiteral("./") + fileName : fileName;
+    const bool needsPath = fileName.startsWith(u'-') || fileName.contains(u':');
+    return needsPath ? QStringLiteral("./") + fileName : fileName;
 }
 
 } // namespace corvalo::tools

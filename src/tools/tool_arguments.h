@@ -19,7 +19,8 @@ inline const QString ytdlpImage = QStringLiteral("kessaro/my-ytdlp");
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder);
 
 // A bare file name as a tool argument. A name beginning with "-" would be read as an
-// option by the tool, so it is handed over as "./NAME", which resolves to the same
+// option by the tool, and ffmpeg reads "Show: Part 1.mkv" as an address with the
+// scheme "Show"; such names are handed over as "./NAME", which resolves to the same
 // file in the container's working folder.
 QString bareName(const QString &fileName);
 

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace corvalo::testing {
 
@@ -53,9 +54,19 @@ TestServices::TestServices(ContainerRunner::SearchPath searchPath)
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
+    // Sleeps in the event loop between checks, so that child processes get the CPU.
     QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+    }
     return done();
 }
 

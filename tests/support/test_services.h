@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -98,5 +99,51 @@ public:
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+namespace detail {
+template<class T>
+QCoro::Task<> awaitInto(QCoro::Task<T> task, std::optional<T> *value, std::exception_ptr *error, bool *done)
+{
+    try {
+        value->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+inline QCoro::Task<> awaitVoid(QCoro::Task<> task, std::exception_ptr *error, bool *done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+} // namespace detail
+
+// Runs the event loop until the task has finished and yields its result, rethrowing
+// what it threw (QCoro::waitFor does not return when the task throws).
+template<class T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::awaitInto(std::move(task), &value, &error, &done);
+    waitUntil([&] { return done; }, 24 * 3600 * 1000);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+inline void await(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::awaitVoid(std::move(task), &error, &done);
+    waitUntil([&] { return done; }, 24 * 3600 * 1000);
+    if (error)
+        std::rethrow_exception(error);
+}
 
 } // namespace corvalo::testing

@@ -1,0 +1,126 @@
+// Path helpers, trimming, the shared tool-argument helpers and the settings file.
+
+#include "common/paths.h"
+#include "settings/settings.h"
+#include "tools/tool_arguments.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvalo;
+
+class PathsAndArguments : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("plain") << "/Users/me/clip.mkv" << "clip.mkv" << ".mkv" << "clip" << "/Users/me";
+        QTest::newRow("several dots") << "/v/a.b.mkv" << "a.b.mkv" << ".mkv" << "a.b" << "/v";
+        QTest::newRow("no dot") << "/v/clip" << "clip" << "" << "clip" << "/v";
+        QTest::newRow("leading dot only") << "/v/.clip" << ".clip" << "" << ".clip" << "/v";
+        QTest::newRow("root folder") << "/clip.mp4" << "clip.mp4" << ".mp4" << "clip" << "/";
+        QTest::newRow("thai and spaces") << "/งาน ทดสอบ/วิดีโอ 1.mp4" << "วิดีโอ 1.mp4" << ".mp4" << "วิดีโอ 1"
+                                         << "/งาน ทดสอบ";
+        QTest::newRow("trailing dot") << "/v/name." << "name." << "." << "name" << "/v";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, base);
+        QFETCH(QString, extension);
+        QFETCH(QString, stem);
+        QFETCH(QString, parent);
+        QCOMPARE(paths::baseName(path), base);
+        QCOMPARE(paths::extension(base), extension);
+        QCOMPARE(paths::stem(base), stem);
+        QCOMPARE(paths::parentFolder(path), parent);
+    }
+
+    void join()
+    {
+        QCOMPARE(paths::join(QStringLiteral("/"), QStringLiteral("a.mkv")), QStringLiteral("/a.mkv"));
+        QCOMPARE(paths::join(QStringLiteral("/v"), QStringLiteral("a.mkv")), QStringLiteral("/v/a.mkv"));
+    }
+
+    void trimming_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces and breaks") << " \n\t url \r\n" << "url";
+        QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) + "url\n" << "url";
+        QTest::newRow("unicode spaces") << QString(QChar(0x3000)) + "a b" + QChar(0x00A0) << "a b";
+        QTest::newRow("inner breaks stay") << "\na\nb\n" << "a\nb";
+        QTest::newRow("blank") << " \n " << "";
+    }
+    void trimming()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(trimmed(text), expected);
+        QCOMPARE(isBlank(text), expected.isEmpty());
+    }
+
+    void mounts_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain") << "/Users/me/Movies" << QStringList{"-v", "/Users/me/Movies:/data"};
+        QTest::newRow("spaces and thai") << "/งาน ทดสอบ/a b" << QStringList{"-v", "/งาน ทดสอบ/a b:/data"};
+        QTest::newRow("root") << "/" << QStringList{"-v", "/:/data"};
+        QTest::newRow("colon") << "/v/Show: Part 1"
+                               << QStringList{"--mount", "type=bind,source=/v/Show: Part 1,target=/data"};
+        QTest::newRow("colon and comma") << "/v/A: b, c"
+                                         << QStringList{"--mount", "type=bind,\"source=/v/A: b, c\",target=/data"};
+        QTest::newRow("colon and quote") << "/v/A: \"b\""
+                                         << QStringList{"--mount", "type=bind,\"source=/v/A: \"\"b\"\"\",target=/data"};
+    }
+    void mounts()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, expected);
+        QCOMPARE(tools::mountArguments(folder, QStringLiteral("/data")), expected);
+    }
+
+    void bareNames()
+    {
+        QCOMPARE(tools::bareName(QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
+        QCOMPARE(tools::bareName(QStringLiteral("-clip.mkv")), QStringLiteral("./-clip.mkv"));
+        QCOMPARE(tools::bareName(QStringLiteral("--exec=x")), QStringLiteral("./--exec=x"));
+        QCOMPARE(tools::bareName(QStringLiteral("a-b")), QStringLiteral("a-b"));
+        QCOMPARE(tools::bareName(QStringLiteral("Show: Part 1.mkv")), QStringLiteral("./Show: Part 1.mkv"));
+    }
+
+    void settingsFile()
+    {
+        const Settings defaults = Settings::defaults();
+        QVERIFY(defaults.orbStackDownloadUrl.startsWith(QStringLiteral("https://")));
+        QVERIFY(defaults.orbStackDownloadUrl.endsWith(QStringLiteral("/download")));
+        QVERIFY(QRegularExpression(QStringLiteral("^https://[^/]+/announce\\.php\\?passkey=[0-9a-f]{32}/$"))
+                    .match(defaults.defaultAnnounceUrl)
+                    .hasMatch());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("membershipHost=127.0.0.1:8443\n");
+        file.close();
+
+        qputenv("CORVALO_SETTINGS", path.toUtf8());
+        const Settings loaded = Settings::load();
+        qunsetenv("CORVALO_SETTINGS");
+        QCOMPARE(loaded.membershipHost, QStringLiteral("127.0.0.1:8443"));
+        QCOMPARE(loaded.defaultAnnounceUrl, defaults.defaultAnnounceUrl); // missing keys keep their defaults
+    }
+};
+
+QTEST_GUILESS_MAIN(PathsAndArguments)
+#include "test_paths_and_arguments.moc"
