@@ -1,38 +1,22 @@
 #include "tools/log_panel.h"
 
 #include "tools/live_log.h"
+#include "tools/log_view.h"
 #include "tools/scroll_controller.h"
 
 #include <QEasingCurve>
 #include <QFontInfo>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvalo {
 
-namespace {
-// A line that holds line breaks stays one block: its breaks become line separators.
-QString blockText(const QString &line)
-{
-    if (!line.contains(u'\n'))
-        return line;
-    return QString(line).replace(u'\n', QChar::LineSeparator);
-}
-} // namespace
-
 LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &caption, LineColour colour,
                    QWidget *parent)
     : QWidget(parent)
-    , m_log(log)
     , m_scroll(scroll)
-    , m_colour(std::move(colour))
 {
     setObjectName(QStringLiteral("logPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -46,27 +30,19 @@ LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &captio
     m_caption->setFont(captionFont);
     layout->addWidget(m_caption);
 
-    m_view = new QPlainTextEdit(this);
-    m_view->setObjectName(QStringLiteral("logView"));
+    m_view = new LogView(log, std::move(colour), this);
     m_view->setAccessibleName(caption);
-    m_view->setReadOnly(true);
-    m_view->setUndoRedoEnabled(false);
-    m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_view->setFrameShape(QFrame::NoFrame);
     QFont mono(QStringLiteral("Courier"));
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPixelSize(13);
     // Emoji keep their colour only when a colour emoji family follows the resolved one.
     mono.setFamilies({QFontInfo(mono).family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
     m_view->setFont(mono);
-    m_view->document()->setDocumentMargin(12);
+    m_view->setStyleSheet(QStringLiteral("LogView, LogView > QWidget { background: #0d1014; border-radius: 8px; }"));
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Base, QColor(0x0d, 0x10, 0x14));
-    palette.setColor(QPalette::Text, m_colour ? m_colour(QString()) : green());
     m_view->setPalette(palette);
-    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit#logView { border-radius: 8px; }"));
+    m_view->viewport()->setAutoFillBackground(true);
     layout->addWidget(m_view, 1);
     m_caption->setBuddy(m_view);
 
@@ -79,14 +55,8 @@ LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &captio
         bar->setValue(bar->maximum());
     });
 
-    if (m_log) {
-        connect(m_log, &LiveLog::appended, this, &LogPanel::scheduleFlush);
-        connect(m_log, &LiveLog::removedLast, this, &LogPanel::onLogShrunk);
-        connect(m_log, &LiveLog::cleared, this, &LogPanel::onLogShrunk);
-    }
     if (m_scroll)
         m_scroll->attach(this);
-    flush();
 }
 
 LogPanel::~LogPanel()
@@ -116,71 +86,9 @@ QColor LogPanel::orange() { return QColor(0xff, 0xab, 0x40); }
 QColor LogPanel::red() { return QColor(0xff, 0x6e, 0x6e); }
 QColor LogPanel::lightPurple() { return QColor(0xd1, 0xb3, 0xff); }
 
-void LogPanel::scheduleFlush()
-{
-    if (m_flushPending)
-        return;
-    m_flushPending = true;
-    QTimer::singleShot(0, this, &LogPanel::flush);
-}
-
-void LogPanel::onLogShrunk()
-{
-    m_stable = std::min(m_stable, m_log ? m_log->size() : 0);
-    scheduleFlush();
-}
-
-void LogPanel::flush()
-{
-    m_flushPending = false;
-    if (!m_log)
-        return;
-    const QStringList &lines = m_log->lines();
-    QTextDocument *document = m_view->document();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-
-    // Drop the document's lines that the log no longer holds as they were.
-    if (m_stable < m_shown) {
-        if (m_stable == 0) {
-            cursor.select(QTextCursor::Document);
-            cursor.removeSelectedText();
-        } else {
-            cursor.setPosition(document->findBlockByNumber(int(m_stable)).position() - 1);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        m_shown = m_stable;
-    }
-
-    // Append the rest, one insertion per run of lines of the same colour.
-    cursor.movePosition(QTextCursor::End);
-    qsizetype index = m_shown;
-    while (index < lines.size()) {
-        const QColor colour = m_colour ? m_colour(lines.at(index)) : green();
-        QString run;
-        qsizetype end = index;
-        while (end < lines.size()) {
-            if (end > index && m_colour && m_colour(lines.at(end)) != colour)
-                break;
-            if (end > 0)
-                run += u'\n';
-            run += blockText(lines.at(end));
-            ++end;
-        }
-        QTextCharFormat format;
-        format.setForeground(colour);
-        cursor.insertText(run, format);
-        index = end;
-    }
-    cursor.endEditBlock();
-    m_shown = lines.size();
-    m_stable = m_shown;
-}
-
 void LogPanel::animateToEnd()
 {
-    flush();
+    m_view->updateScrollRange();
     QScrollBar *bar = m_view->verticalScrollBar();
     m_animation->stop();
     m_animation->setStartValue(bar->value());

@@ -7,18 +7,16 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
 class QPropertyAnimation;
 
 namespace corvalo {
 
 class LiveLog;
+class LogView;
 class ScrollController;
 
-// The terminal-like panel under a bold caption that shows a LiveLog. It lays out only
-// the lines in view (a read-only plain-text document, one block per log line), so a
-// log of many thousand lines stays cheap. Changes of the log are applied together
-// before the next frame: a burst of appends and replacements costs one layout pass.
+// The terminal-like panel under a bold caption that shows a LiveLog: near-black,
+// "Courier" 13, long lines wrapped, lines laid out only as they come into view.
 class LogPanel : public QWidget
 {
     Q_OBJECT
@@ -39,26 +37,16 @@ public:
     static QColor red();
     static QColor lightPurple();
 
-    // Applies pending log changes now.
-    void flush();
     // Animates the list to its end as laid out now, over 200 ms, easing out.
     void animateToEnd();
 
-    QPlainTextEdit *view() const { return m_view; }
+    LogView *view() const { return m_view; }
 
 private:
-    void scheduleFlush();
-    void onLogShrunk();
-
-    QPointer<LiveLog> m_log;
     QPointer<ScrollController> m_scroll;
-    LineColour m_colour;
     QLabel *m_caption = nullptr;
-    QPlainTextEdit *m_view = nullptr;
+    LogView *m_view = nullptr;
     QPropertyAnimation *m_animation = nullptr;
-    qsizetype m_shown = 0;  // lines of the log that the document holds
-    qsizetype m_stable = 0; // leading lines of the document still equal to the log's
-    bool m_flushPending = false;
 };
 
 } // namespace corvalo

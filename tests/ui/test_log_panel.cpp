@@ -3,6 +3,7 @@
 
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
+#include "tools/log_view.h"
 #include "tools/scroll_controller.h"
 #include "support/test_services.h"
 
@@ -10,46 +11,52 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 using namespace corvalo;
 
-namespace {
-QStringList documentLines(LogPanel &panel)
-{
-    panel.flush();
-    QStringList lines;
-    for (QTextBlock block = panel.view()->document()->firstBlock(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    if (lines == QStringList{QString()})
-        lines.clear();
-    return lines;
-}
-} // namespace
 
 class LogPanelTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void mirrorsTheLog()
+    void followsTheLogAndFindsItsEnd()
     {
         LiveLog log;
         ScrollController scroll;
         LogPanel panel(&log, &scroll, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
-        log.append(QStringLiteral("🚀 start"));
-        log.append(QStringLiteral("❌ Error: two\nlines\n"));
-        log.append(QStringLiteral("frame=1"));
-        QCOMPARE(documentLines(panel).size(), 3); // a line with breaks stays one entry
+        panel.resize(500, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        LogView *view = panel.view();
+        for (int i = 0; i < 5000; ++i)
+            log.append(i % 7 == 0 ? QStringLiteral("❌ Error: two\nlines %1 and a tail long enough to wrap at least once "
+                                                   "in a panel of this width, yes").arg(i)
+                                  : QStringLiteral("frame=%1").arg(i));
+        QCOMPARE(view->lineCount(), 5000);
         log.removeLast();
-        log.append(QStringLiteral("frame=2"));
         log.removeLast();
-        log.removeLast();
-        log.append(QStringLiteral("size=3"));
-        QCOMPARE(documentLines(panel), (QStringList{QStringLiteral("🚀 start"), QStringLiteral("size=3")}));
+        log.append(QStringLiteral("size=last"));
+        QCOMPARE(view->lineCount(), 4999);
+
+        QScrollBar *bar = view->verticalScrollBar();
+        view->updateScrollRange();
+        bar->setValue(bar->maximum());
+        view->viewport()->repaint(); // lays out the lines in view, exact heights
+        bar->setValue(bar->maximum());
+        QCOMPARE(view->lastVisibleLine(), 4998);
+        bar->setValue(0);
+        QCOMPARE(view->firstVisibleLine(), 0);
+        bar->setValue(bar->maximum() / 2);
+        const qsizetype middle = view->firstVisibleLine();
+        QVERIFY2(middle > 1500 && middle < 3500, qPrintable(QString::number(middle)));
+
         log.clear();
-        QCOMPARE(documentLines(panel), QStringList{});
+        QCOMPARE(view->lineCount(), 0);
+        view->updateScrollRange();
+        QCOMPARE(bar->maximum(), 0);
         log.append(QStringLiteral("again"));
-        QCOMPARE(documentLines(panel), QStringList{QStringLiteral("again")});
+        QCOMPARE(view->lineCount(), 1);
+        QCOMPARE(view->text(), QStringLiteral("again"));
     }
 
     void coloursLinesByOutcome_data()
@@ -71,9 +78,7 @@ private Q_SLOTS:
         LogPanel panel(&log, nullptr, QStringLiteral("Live Status Log:"), LogPanel::byOutcome());
         log.append(QStringLiteral("first"));
         log.append(line);
-        panel.flush();
-        const QTextBlock block = panel.view()->document()->lastBlock();
-        QCOMPARE(block.begin().fragment().charFormat().foreground().color(), colour);
+        QCOMPARE(panel.view()->lineColour(1), colour);
     }
 
     void scrollsToTheEndOnlyWhileShown()
