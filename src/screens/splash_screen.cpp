@@ -97,7 +97,8 @@ SplashScreen::SplashScreen(const Services &services, QWidget *parent)
     layout->addWidget(m_status);
 
     m_download = new QPushButton(icons::icon(QStringLiteral("download"), QColor(0x00, 0x35, 0x45)),
-                                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี & เบาที่สุดสำหรับ Mac)"), this);
+                                 // "&&" shows one "&" rather than marking a shortcut letter.
+                                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี && เบาที่สุดสำหรับ Mac)"), this);
     m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
     m_download->setIconSize(QSize(20, 20));
     m_download->setCursor(Qt::PointingHandCursor);

@@ -129,6 +129,8 @@ private Q_SLOTS:
         splash->show();
         QVERIFY(testing::waitUntil([&] { return splash->state()->_needsSetup; }));
         auto *download = splash->findChild<QPushButton *>(QStringLiteral("downloadOrbStackButton"));
+        QCOMPARE(download->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี & เบาที่สุดสำหรับ Mac)"));
 
         download->click();
         QCOMPARE(test.urls.opened, QList<QUrl>{QUrl(test.services.settings.orbStackDownloadUrl)});
