@@ -38,15 +38,6 @@ QStringList runInTitleFolder(const Item &item, const QString &image)
     return args;
 }
 
-// A bare file name for the tools. Beyond the shared rule for a leading "-", a name
-// with ":" ("Show: Part 1.mkv") is read by ffmpeg, and by vcsi through it, as an
-// address whose scheme is the part before the colon; "./" keeps it a file name.
-QString fileArgument(const QString &name)
-{
-    const QString bare = tools::bareName(name);
-    return bare.contains(u':') && !bare.startsWith(QStringLiteral("./")) ? QStringLiteral("./") + bare : bare;
-}
-
 [[noreturn]] void fail(const QString &description)
 {
     throw std::runtime_error(description.toStdString());
@@ -66,8 +57,8 @@ Item item(const QString &videoPath)
 QStringList contactSheetArguments(const Item &item)
 {
     QStringList args = runInTitleFolder(item, tools::vcsiImage);
-    args += {fileArgument(item.videoName), QStringLiteral("-g"), QStringLiteral("4x4"), QStringLiteral("-w"),
-             QStringLiteral("1024"), QStringLiteral("-o"), fileArgument(item.title + QStringLiteral("_thumb.jpg"))};
+    args += {tools::bareName(item.videoName), QStringLiteral("-g"), QStringLiteral("4x4"), QStringLiteral("-w"),
+             QStringLiteral("1024"), QStringLiteral("-o"), tools::bareName(item.title + QStringLiteral("_thumb.jpg"))};
     return args;
 }
 
@@ -80,8 +71,8 @@ QStringList torrentArguments(const Item &item, const QString &announce)
              QStringLiteral("-a"),
              announce,
              QStringLiteral("-o"),
-             fileArgument(item.title + QStringLiteral(".torrent")),
-             fileArgument(item.videoName)};
+             tools::bareName(item.title + QStringLiteral(".torrent")),
+             tools::bareName(item.videoName)};
     return args;
 }
 
@@ -92,12 +83,12 @@ QStringList posterArguments(const Item &item)
              QStringLiteral("-ss"),
              QStringLiteral("00:02:00"),
              QStringLiteral("-i"),
-             fileArgument(item.videoName),
+             tools::bareName(item.videoName),
              QStringLiteral("-vframes"),
              QStringLiteral("1"),
              QStringLiteral("-q:v"),
              QStringLiteral("2"),
-             fileArgument(item.title + QStringLiteral("_poster.jpg"))};
+             tools::bareName(item.title + QStringLiteral("_poster.jpg"))};
     return args;
 }
 

@@ -8,8 +8,7 @@
 #include "screens/converter_screen.h"
 #include "screens/ytd_screen.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QWidget>
 
 namespace corvalo {
 
@@ -26,32 +25,18 @@ Destination destination(int index)
     return {};
 }
 
-namespace {
-// A plain page with the destination's label, for a screen that is not built yet.
-QWidget *plainPage(int index)
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(destination(index).label, page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-} // namespace
-
 QWidget *makeToolScreen(int index, Services &services)
 {
-    Q_UNUSED(services);
     switch (index) {
-    // Each tool screen takes its own line here: case N: return new XxxScreen(services);
-    case 2: return new TorrentScreen(services);
-    case 4: return new BatchScreen(services);
-    case 1: return new ThumbnailScreen(services);
-    case 3: return new PosterScreen(services);
     case 0: return new YtdScreen(services);
+    case 1: return new ThumbnailScreen(services);
+    case 2: return new TorrentScreen(services);
+    case 3: return new PosterScreen(services);
+    case 4: return new BatchScreen(services);
     case 5: return new ConverterScreen(services);
-    default: return plainPage(index);
     }
+    Q_ASSERT_X(false, "makeToolScreen", "no such destination");
+    return new QWidget;
 }
 
 } // namespace corvalo
