@@ -163,8 +163,9 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     }
     try {
         co_await m_announce->store(announce);
-    } catch (const PreferencesError &) {
-        // Without the address stored the run does not begin.
+    } catch (const PreferencesError &error) {
+        // Without the address stored the run does not begin; the user is told why.
+        services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
         co_return;
     }
     if (!self)
