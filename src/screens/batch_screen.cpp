@@ -1,4 +1,5 @@
 #include "screens/batch_screen.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -278,13 +279,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    auto *title = new QLabel(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), this);
-    title->setObjectName(QStringLiteral("batchTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(screenTitle(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), QStringLiteral("batchTitle"), this));
 
     auto *subtitle = new QLabel(
         QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"),

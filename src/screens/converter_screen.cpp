@@ -1,4 +1,5 @@
 #include "screens/converter_screen.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -112,17 +113,6 @@ QCoro::Task<> ConverterScreenState::_startConversion()
 }
 
 namespace {
-QLabel *titleLabel(const QString &text, QWidget *parent)
-{
-    auto *title = new QLabel(text, parent);
-    title->setObjectName(QStringLiteral("title"));
-    QFont font = title->font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    title->setFont(font);
-    return title;
-}
-
 void setTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
@@ -140,7 +130,7 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    layout->addWidget(titleLabel(QStringLiteral("Smart Video Converter"), this));
+    layout->addWidget(screenTitle(QStringLiteral("Smart Video Converter"), QStringLiteral("title"), this));
     auto *subtitle = new QLabel(QStringLiteral("แปลงนามสกุลไฟล์ความเร็วสูง (ไม่สูญเสียความคมชัดต้นฉบับ)"), this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     setTextColour(subtitle, theme::dimmed());

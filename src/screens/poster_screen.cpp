@@ -1,4 +1,5 @@
 #include "screens/poster_screen.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -221,13 +222,7 @@ QWidget *PosterScreen::buildLeftColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
-    auto *title = new QLabel(QStringLiteral("Poster Maker"), column);
-    title->setObjectName(QStringLiteral("posterTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(screenTitle(QStringLiteral("Poster Maker"), QStringLiteral("posterTitle"), column));
 
     m_pick = new QPushButton(icons::icon(QStringLiteral("movie"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"), column);
     m_pick->setObjectName(QStringLiteral("pickVideoButton"));

@@ -1,4 +1,5 @@
 #include "screens/thumbnail_screen.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -148,13 +149,7 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    auto *title = new QLabel(QStringLiteral("สร้าง Thumbnail อัจฉริยะ"), this);
-    title->setObjectName(QStringLiteral("thumbnailTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(screenTitle(QStringLiteral("สร้าง Thumbnail อัจฉริยะ"), QStringLiteral("thumbnailTitle"), this));
 
     // Columns, rows and the width choice in one row; the custom width under the choice.
     auto *fields = new QWidget(this);

@@ -1,4 +1,6 @@
 #include "screens/torrent_screen.h"
+#include "screens/elided_text_label.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -236,34 +238,6 @@ void TorrentScreenState::_scrollToBottom()
     _scrollController->scrollToBottom();
 }
 
-namespace {
-// A one-line label that cuts its text with an ellipsis to the width it is given.
-class ElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        refit();
-    }
-    QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
-    QString m_full;
-};
-
-} // namespace
-
 TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_state(new TorrentScreenState(services, this))
@@ -273,13 +247,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    auto *title = new QLabel(QStringLiteral("สร้างไฟล์ mktorrent"), this);
-    title->setObjectName(QStringLiteral("torrentTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(screenTitle(QStringLiteral("สร้างไฟล์ mktorrent"), QStringLiteral("torrentTitle"), this));
 
     m_announce = new AnnounceUrlField(m_state->announce(), QStringLiteral("Announce URL (Tracker)"), this);
     layout->addWidget(m_announce);
@@ -329,7 +297,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     m_pick->setMinimumHeight(40);
     m_pick->setCursor(Qt::PointingHandCursor);
     pickRow->addWidget(m_pick);
-    auto *target = new ElidedLabel(this);
+    auto *target = new ElidedTextLabel(this);
     target->setObjectName(QStringLiteral("targetLabel"));
     target->setTextFormat(Qt::PlainText);
     QPalette targetPalette = target->palette();
@@ -368,7 +336,7 @@ void TorrentScreen::redraw()
     m_pieceSize->setCurrentIndex(m_pieceSize->findData(s._pieceSize));
     m_private->setChecked(s._isPrivate);
     m_pick->setEnabled(!s._isHashing);
-    static_cast<ElidedLabel *>(m_target)->setFullText(
+    static_cast<ElidedTextLabel *>(m_target)->setFullText(
         s._selectedFilePath ? QStringLiteral("เป้าหมาย: ") + paths::baseName(*s._selectedFilePath)
                             : QStringLiteral("ยังไม่ได้เลือกไฟล์"));
     m_start->setBusy(s._isHashing, QStringLiteral("กำลังคำนวณ Hashing..."));

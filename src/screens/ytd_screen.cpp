@@ -1,4 +1,5 @@
 #include "screens/ytd_screen.h"
+#include "screens/screen_title.h"
 
 #include "app/icons.h"
 #include "app/spinner.h"
@@ -142,17 +143,6 @@ QCoro::Task<> YtdScreenState::_startDownload()
 }
 
 namespace {
-QLabel *titleLabel(const QString &text, QWidget *parent)
-{
-    auto *title = new QLabel(text, parent);
-    title->setObjectName(QStringLiteral("title"));
-    QFont font = title->font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    title->setFont(font);
-    return title;
-}
-
 QLabel *captionLabel(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *caption = new QLabel(text, parent);
@@ -192,7 +182,7 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(titleLabel(QStringLiteral("YTD Proxy Downloader"), this));
+    layout->addWidget(screenTitle(QStringLiteral("YTD Proxy Downloader"), QStringLiteral("title"), this));
 
     auto *urlCaption =
         captionLabel(QStringLiteral("Video URLs (วางได้หลายลิงก์, บรรทัดละ 1 ลิงก์)"), QStringLiteral("urlCaption"), this);
