@@ -1,14 +1,12 @@
 #!/bin/sh
 # Runs the program named by the first argument, ffmpeg or ffprobe, with the
 # remaining arguments. Anything else is refused.
-#
-# ffmpeg runs with -y: a container has no terminal to answer its overwrite
-# question, so without it a second run that writes the same output name (the
-# poster stills of a video, say) would stop with "Not overwriting - exiting".
+# Both run exactly as given: whether ffmpeg may replace an existing file is the
+# caller's choice (-y), never the image's.
 case "${1-}" in
   ffmpeg)
     shift
-    exec /usr/bin/ffmpeg -y "$@"
+    exec /usr/bin/ffmpeg "$@"
     ;;
   ffprobe)
     shift
