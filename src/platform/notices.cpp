@@ -18,7 +18,7 @@ WindowNotices::WindowNotices(QWidget *window)
 {
     m_bar = new QLabel(window);
     m_bar->setObjectName(QStringLiteral("notice"));
-    m_bar->setAccessibleName(QStringLiteral("Notice"));
+    m_bar->setAccessibleDescription(QStringLiteral("Notice"));
     m_bar->setWordWrap(true);
     m_bar->setTextFormat(Qt::PlainText);
     m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,6 +56,7 @@ void WindowNotices::showNext()
                                         " padding: 14px 18px; font-size: 14px; }")
                              .arg(background.name()));
     m_bar->setText(notice.text);
+    m_bar->setAccessibleName(notice.text); // what a screen reader reads out
     place();
     m_bar->show();
     m_bar->raise();

@@ -167,6 +167,8 @@ AnnounceUrlField::AnnounceUrlField(AnnounceUrlState *state, const QString &capti
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     row->addWidget(m_edit, 1);
     m_caption->setBuddy(m_edit);
+    // The caption stands outside the outline, where assistive tools do not look for it.
+    m_edit->setAccessibleName(m_caption->text());
 
     auto makeButton = [outline, row](const QString &name, const QString &icon, const QColor &colour,
                                      const QString &tip) {

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -66,11 +68,34 @@ void FrameCell::paintEvent(QPaintEvent *)
     const QSizeF shown(box.width() / scale, box.height() / scale);
     const QRectF source(QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown);
     painter.drawImage(box, image, source);
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         painter.setPen(QPen(theme::primary(), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(box.adjusted(1, 1, -1, -1));
     }
+}
+
+void FrameCell::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_focusRing = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void FrameCell::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void FrameCell::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the cell that already has focus: the blue border says enough.
+    if (m_focusRing) {
+        m_focusRing = false;
+        update();
+    }
+    QAbstractButton::mousePressEvent(event);
 }
 
 FrameGrid::FrameGrid(QWidget *parent)

@@ -45,14 +45,20 @@ public:
     const QString &path() const { return m_path; }
     void setChosen(bool chosen);
     bool isChosen() const { return m_chosen; }
+    // The dashed focus ring shows only while focus came from the keyboard.
+    bool showsFocusRing() const { return m_focusRing && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString m_path;
     FrameThumbnails &m_thumbnails;
     bool m_chosen = false;
+    bool m_focusRing = false;
 };
 
 // The stills in rows of four square cells, 4 units apart, left to right and top to

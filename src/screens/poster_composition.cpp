@@ -120,7 +120,7 @@ void PosterComposition::paintContent(QPainter &painter, const QSizeF &size)
 void PosterComposition::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_capturing || m_cornerRadius <= 0) {
+    if (m_cornerRadius <= 0) {
         paintContent(painter, QSizeF(size()));
         return;
     }
@@ -143,12 +143,12 @@ void PosterComposition::paintEvent(QPaintEvent *)
 
 QImage PosterComposition::capture(qreal ratio)
 {
-    QImage picture(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF box = boxSize();
+    QImage picture(qCeil(box.width() * ratio), qCeil(box.height() * ratio), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
-    m_capturing = true;
-    render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    m_capturing = false;
+    QPainter painter(&picture);
+    paintContent(painter, box);
     return picture;
 }
 

@@ -28,6 +28,10 @@ public:
     void setFramePath(const QString &path);
     void setTitle(const QString &title);
     void setCornerRadius(qreal radius);
+    // The composition's exact size in units, which its whole-unit geometry on screen
+    // rounds; the capture is made at this size.
+    void setBoxSize(const QSizeF &size) { m_boxSize = size; }
+    QSizeF boxSize() const { return m_boxSize.isValid() ? m_boxSize : QSizeF(size()); }
 
     // "Courier", 26 pixels, bold.
     static QFont titleFont();
@@ -36,7 +40,7 @@ public:
     static QRectF bandRect(const QSizeF &size, const QString &title);
 
     // Renders the composition alone at `ratio` pixels per unit into a picture of
-    // ceil(ratio × width) by ceil(ratio × height) pixels.
+    // ceil(ratio × width) by ceil(ratio × height) pixels of its exact box size.
     QImage capture(qreal ratio);
 
 protected:
@@ -49,7 +53,7 @@ private:
     QString m_framePath;
     QString m_title;
     qreal m_cornerRadius = 0;
-    bool m_capturing = false;
+    QSizeF m_boxSize;
     QImage m_still;
     QString m_stillPath;
     QDateTime m_stillModified;

@@ -1,5 +1,7 @@
 #include "screens/poster_preview.h"
 
+#include <algorithm>
+
 #include "app/icons.h"
 #include "app/theme.h"
 #include "screens/poster_composition.h"
@@ -67,18 +69,21 @@ void PosterPreview::setTitle(const QString &title)
     m_composition->setTitle(title);
 }
 
-QRect PosterPreview::fittedBox(const QRect &area)
+QRectF PosterPreview::fittedBox(const QRectF &area)
 {
-    const QSize box = QSize(16, 9).scaled(area.size(), Qt::KeepAspectRatio);
-    return QRect(area.x() + (area.width() - box.width()) / 2, area.y() + (area.height() - box.height()) / 2,
-                 box.width(), box.height());
+    const qreal width = std::min(area.width(), area.height() * 16 / 9);
+    const QSizeF box(width, width * 9 / 16);
+    return QRectF(area.center() - QPointF(box.width() / 2, box.height() / 2), box);
 }
 
 void PosterPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_card->setGeometry(fittedBox(rect()));
+    // On screen the box takes whole units; the export keeps its exact size.
+    const QRectF box = fittedBox(QRectF(rect()));
+    m_card->setGeometry(box.toRect());
     m_composition->setGeometry(m_card->rect());
+    m_composition->setBoxSize(box.size());
 }
 
 } // namespace corvalo

@@ -25,8 +25,9 @@ public:
     PosterComposition *composition() const { return m_composition; }
     QWidget *card() const { return m_card; }
 
-    // The largest box of width to height 16 to 9 inside `area`, centred.
-    static QRect fittedBox(const QRect &area);
+    // The largest box of width to height exactly 16 to 9 inside `area`, centred; its
+    // sides are in fractions of a unit where the area asks for them.
+    static QRectF fittedBox(const QRectF &area);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -185,7 +185,7 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     customLayout->addWidget(caption(QStringLiteral("ระบุความกว้างรวม (px)"), m_customWidth, m_customRow));
     customLayout->addWidget(m_customWidth);
     grid->addWidget(m_customRow, 2, 2);
-    layout->addWidget(fields);
+    layout->addWidget(fields, 0, Qt::AlignLeft); // capped in width: stays at the left edge
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);

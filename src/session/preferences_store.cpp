@@ -99,10 +99,17 @@ QCoro::Task<> PreferencesStore::remove(QString key)
 
 QCoro::Task<> PreferencesStore::clear()
 {
+    QList<std::pair<QString, QVariant>> before;
+    for (const QString &key : m_settings->allKeys())
+        before.append({key, m_settings->value(key)});
     m_settings->clear();
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    if (m_settings->status() != QSettings::NoError) {
+        // The file still holds every key: so does what is read from memory.
+        for (const auto &[key, value] : before)
+            m_settings->setValue(key, value);
         throw PreferencesError(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
+    }
     co_return;
 }
 

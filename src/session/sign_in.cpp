@@ -135,6 +135,9 @@ QCoro::Task<SignInAnswer> signIn(QString membershipHost, QString email, QString 
     auto network = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(signInUrl(membershipHost));
     request.setSslConfiguration(tls);
+    // The e-mail and password go to the configured host only: a redirect is an answer
+    // like any other status but 200, never a second request elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));

@@ -3,6 +3,7 @@
 #include "app/icons.h"
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "platform/notices.h"
 #include "session/preferences_store.h"
 #include "session/sign_in.h"
 
@@ -10,6 +11,7 @@
 #include <QCoroTimer>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,13 +56,24 @@ QCoro::Task<> MainLayoutState::_loadUserData()
 QCoro::Task<> MainLayoutState::_logout()
 {
     QPointer<MainLayoutState> self(this);
+    Notices *notices = m_services.notices;
+    std::optional<QString> failure;
     try {
+        // Clears what it can: the token goes even when the preferences cannot be written.
         co_await forgetMember(m_services.preferences, m_services.credentials);
-    } catch (const std::exception &) {
-        // The user asked to leave: the sign-in screen follows whatever the stores said.
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
-    if (self)
+    if (!self)
+        co_return;
+    if (!failure) {
         Q_EMIT signedOut();
+        co_return;
+    }
+    // A session that is still stored would come back at the next start: the main
+    // window stays and says why.
+    if (notices)
+        notices->show(signOutFailedText + *failure);
 }
 
 void MainLayoutState::_selectDestination(int index)
@@ -89,6 +102,22 @@ QPixmap avatar(int size)
                        icons::pixmap(QStringLiteral("person"), theme::primary(), inner));
     return picture;
 }
+
+// A destination on the rail: Enter and Return choose it as Space and a click do.
+class RailButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+            click();
+        else
+            QToolButton::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -166,7 +195,7 @@ QWidget *MainLayout::makeRail()
     m_destinations->setExclusive(true);
     for (int i = 0; i < m_state->_screens.size(); ++i) {
         const Destination &entry = m_state->_screens[i];
-        auto *button = new QToolButton(rail);
+        auto *button = new RailButton(rail);
         button->setObjectName(QStringLiteral("destination%1").arg(i));
         button->setAccessibleName(entry.label);
         button->setText(entry.label);
@@ -186,8 +215,12 @@ QWidget *MainLayout::makeRail()
         layout->addWidget(button);
     }
     layout->addStretch(1);
-    connect(m_destinations, &QButtonGroup::idClicked, m_state,
-            [state = m_state](int index) { state->_selectDestination(index); });
+    // Checked by a click, Space or Enter, or an assistive technology's toggle action:
+    // every way of checking a destination shows its screen.
+    connect(m_destinations, &QButtonGroup::idToggled, m_state, [state = m_state](int index, bool checked) {
+        if (checked)
+            state->_selectDestination(index);
+    });
     return rail;
 }
 

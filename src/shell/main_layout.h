@@ -22,6 +22,7 @@ class MainLayoutState : public ScreenState
 public:
     inline static const QString placeholderName = QStringLiteral("User");
     inline static const QString guestName = QStringLiteral("Guest");
+    inline static const QString signOutFailedText = QStringLiteral("❌ ออกจากระบบไม่สำเร็จ: ");
 
     // Starts _loadUserData() without waiting for it.
     explicit MainLayoutState(const Services &services, QObject *parent = nullptr);
@@ -33,7 +34,7 @@ public:
     // Reads "username" from the preferences store ("Guest" when there is none).
     QCoro::Task<> _loadUserData();
     // Clears the whole preferences store and removes the token, then announces
-    // signedOut().
+    // signedOut(); when the store cannot be cleared, a notice says why instead.
     QCoro::Task<> _logout();
     // Chooses the destination at `index`; the selected one changes nothing.
     void _selectDestination(int index);

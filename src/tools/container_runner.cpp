@@ -1,6 +1,7 @@
 #include "tools/container_runner.h"
 
 #include <QCoroProcess>
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,7 +39,13 @@ QString ContainerRunner::resolveDocker(const QString &searchPath)
     for (const QString &folder : searchPath.split(u':')) {
         // An empty entry would mean the working folder, which the program never uses
         // to find its tools.
-        if (!folder.isEmpty())
+        if (folder.isEmpty())
+            continue;
+        // A path search never expands "~" by itself; the engine's own folder
+        // (~/.orbstack/bin) is the user's home folder's.
+        if (folder.startsWith(QStringLiteral("~/")))
+            folders.append(QDir::homePath() + folder.mid(1));
+        else
             folders.append(folder);
     }
     return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("docker"), folders);

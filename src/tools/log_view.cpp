@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -128,7 +129,11 @@ qsizetype LogView::lineAt(qint64 y) const
 
 int LogView::textWidth() const
 {
-    return std::max(viewport()->width() - 2 * margin, 40);
+    // The scroll bar's room is kept whether it shows or not. Were the text as wide as
+    // the viewport, the bar appearing would narrow the lines, new heights could hide it
+    // again, and the layout would swing between the two for ever.
+    const int barRoom = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(contentsRect().width() - barRoom - 2 * margin, 40);
 }
 
 int LogView::estimateHeight(const QString &line) const

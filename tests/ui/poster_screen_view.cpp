@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "screens/frame_grid.h"
 #include "screens/poster_composition.h"
+#include "screens/poster_preview.h"
 #include "screens/poster_screen.h"
 #include "support/test_services.h"
 
@@ -181,14 +182,14 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8));
         const QImage picture(target, "PNG");
-        const QSize size = f.composition()->size();
-        QCOMPARE(picture.size(), size * 2);
-        const QSizeF ratio(qreal(size.width()) / size.height(), 16.0 / 9);
-        QVERIFY(qAbs(ratio.width() - ratio.height()) < 0.02);
+        const QSizeF size = f.composition()->boxSize();
+        QCOMPARE(picture.size(), QSize(qCeil(size.width() * 2), qCeil(size.height() * 2)));
+        QCOMPARE(size.width() * 9, size.height() * 16);
+        QVERIFY(qAbs(size.width() - f.composition()->width()) <= 0.5);
 
         // The band: 20 units in from the left and bottom, darker than the still above it;
         // the still shows square-cornered below and beside it.
-        const QRectF band = PosterComposition::bandRect(QSizeF(size), title);
+        const QRectF band = PosterComposition::bandRect(size, title);
         QCOMPARE(band.left(), 20.0);
         QCOMPARE(band.bottom(), size.height() - 20.0);
         const QPoint inBand = (QPointF(band.left() + 3, band.center().y()) * 2).toPoint();
@@ -199,6 +200,30 @@ private Q_SLOTS:
         QVERIFY(qAbs(luminance(bandColour) - 120) < 8); // 60 % of the still
         QVERIFY(qAbs(luminance(picture.pixelColor(1, picture.height() - 2)) - 200) < 8);
         QVERIFY(qAbs(luminance(picture.pixelColor(1, 1)) - 200) < 8);
+    }
+
+    void exportIsTwiceTheExactBox_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("640 wide") << QSize(640, 400) << QSizeF(640, 360) << QSize(1280, 720);
+        QTest::newRow("641 wide") << QSize(641, 400) << QSizeF(641, 360.5625) << QSize(1282, 722);
+        QTest::newRow("height bound") << QSize(1000, 301) << QSizeF(535.111111, 301) << QSize(1071, 602);
+    }
+    void exportIsTwiceTheExactBox()
+    {
+        QFETCH(QSize, area);
+        QFETCH(QSizeF, box);
+        QFETCH(QSize, picture);
+        PosterPreview preview;
+        preview.resize(area);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QSizeF exact = preview.composition()->boxSize();
+        QVERIFY2(qAbs(exact.width() - box.width()) < 1e-4 && qAbs(exact.height() - box.height()) < 1e-4,
+                 qPrintable(u"%1 x %2"_s.arg(exact.width()).arg(exact.height())));
+        QCOMPARE(preview.composition()->capture(2.0).size(), picture);
     }
 
     void longTitlesWrapUpwards()

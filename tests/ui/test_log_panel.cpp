@@ -1,6 +1,7 @@
 // The log panel mirrors its log, colours lines by the screen's rule and scrolls to the
 // end only while it is shown.
 
+#include "app/theme.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
 #include "tools/log_view.h"
@@ -15,10 +16,34 @@
 using namespace corvalo;
 
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+} // namespace
+
 class LogPanelTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The application's style and fonts: emoji lines are taller than the estimate.
+        theme::apply(*qApp);
+    }
+
     void followsTheLogAndFindsItsEnd()
     {
         LiveLog log;
@@ -57,6 +82,69 @@ private Q_SLOTS:
         log.append(QStringLiteral("again"));
         QCOMPARE(view->lineCount(), 1);
         QCOMPARE(view->text(), QStringLiteral("again"));
+    }
+
+    void layoutSettlesAtEveryHeight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");
+        // A finished download of two addresses, as the downloader leaves its log.
+        QStringList download{u"🚀 พบลิงก์ทั้งหมด 2 รายการ กำลังเริ่มคิวดาวน์โหลด..."_s};
+        for (int k = 1; k <= 2; ++k)
+            download << u"⏳ [%1/2] กำลังดึงข้อมูล: http://127.0.0.1:8000/clip-%1.mp4"_s.arg(k)
+                     << u"[generic] Extracting URL: http://127.0.0.1:8000/clip-%1.mp4"_s.arg(k)
+                     << u"[download] Destination: clip-%1.mp4"_s.arg(k)
+                     << u"[download] 100% of  204.67KiB in 00:00:00 at 61.12MiB/s"_s
+                     << u"✅ คิวที่ %1 เสร็จสมบูรณ์!"_s.arg(k);
+        download << u"-----------------------------------------"_s << u"🎉 ดาวน์โหลดทั้งหมดเสร็จสิ้น!"_s;
+        QStringList wrapping;
+        for (int i = 0; i < 12; ++i)
+            wrapping << (i % 2 ? u"frame=%1 fps=0.0 q=-1.0 size=N/A time=00:00:0%1.00 bitrate=N/A speed=   0x"_s.arg(i)
+                               : u"❌ Error: ไม่พบไฟล์ %1 — a long description that wraps in a narrow panel"_s.arg(i));
+        QTest::newRow("download, wide") << 620 << download;
+        QTest::newRow("download, narrow") << 340 << download;
+        QTest::newRow("wrapping lines") << 420 << wrapping;
+        // Words so long that each row holds one: more rows than the letters suggest.
+        QStringList words;
+        for (int i = 0; i < 12; ++i)
+            words << (u"%1 "_s.arg(i) + QString(26, QChar(u'a' + i)) + u' ' + QString(26, u'x') + u' ' + QString(26, u'y'));
+        QTest::newRow("long words") << 420 << words;
+    }
+    void layoutSettlesAtEveryHeight()
+    {
+        // Whatever the panel's height, the view reaches one layout and then rests: no
+        // scroll bar that comes and goes, no paint while nothing changes.
+        QFETCH(int, width);
+        QFETCH(QStringList, lines);
+        LiveLog log;
+        LogPanel panel(&log, nullptr, u"Live Terminal Log:"_s, LogPanel::uniform(LogPanel::green()));
+        panel.resize(width, 500);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        for (const QString &line : lines)
+            log.append(line);
+        LogView *view = panel.view();
+        PaintCounter paints(view->viewport());
+
+        int barShownAt = -1; // the tallest height at which the scroll bar shows
+        for (int height = 120; height <= 720; height += 6) {
+            panel.resize(width, height);
+            QTest::qWait(30);
+            paints.count = 0;
+            QTest::qWait(60);
+            QVERIFY2(paints.count == 0, qPrintable(u"still painting at height %1"_s.arg(height)));
+            if (view->verticalScrollBar()->isVisible())
+                barShownAt = height;
+        }
+        QVERIFY(barShownAt > 120 && barShownAt < 720);
+        // Around the height where the bar comes and goes: a whole second of rest.
+        for (int height = barShownAt - 2; height <= barShownAt + 4; height += 2) {
+            panel.resize(width, height);
+            QTest::qWait(50);
+            paints.count = 0;
+            QTest::qWait(1000);
+            QVERIFY2(paints.count == 0, qPrintable(u"%1 paints in a second at height %2"_s.arg(paints.count).arg(height)));
+        }
     }
 
     void coloursLinesByOutcome_data()

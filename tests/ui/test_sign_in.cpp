@@ -45,7 +45,8 @@ QJsonArray accounts()
                                QStringLiteral("not-json"), QStringLiteral("not-json-error"),
                                QStringLiteral("token-not-text"), QStringLiteral("user-not-object"),
                                QStringLiteral("missing-token"), QStringLiteral("missing-user"),
-                               QStringLiteral("missing-name"), QStringLiteral("close")};
+                               QStringLiteral("missing-name"), QStringLiteral("close"),
+                               QStringLiteral("redirect-307"), QStringLiteral("redirect-308")};
     for (const QString &answer : failures)
         list.append(MembershipService::account(answer + QStringLiteral("@corvalo.test"), QStringLiteral("secret"), 1,
                                                 QStringLiteral("n"), answer));
@@ -191,6 +192,10 @@ private Q_SLOTS:
                                         << defaultSignInFailure << true;
         QTest::newRow("401 without message") << QStringLiteral("refused-plain@corvalo.test") << QStringLiteral("secret")
                                              << defaultSignInFailure << true;
+        // A redirect is not followed: the password never reaches the other path.
+        for (const char *redirect : {"redirect-307", "redirect-308"})
+            QTest::newRow(redirect) << QString::fromLatin1(redirect) + QStringLiteral("@corvalo.test")
+                                    << QStringLiteral("secret") << defaultSignInFailure << true;
         const QStringList broken{QStringLiteral("status-204"), QStringLiteral("message-not-text"),
                                  QStringLiteral("not-json"), QStringLiteral("not-json-error"),
                                  QStringLiteral("token-not-text"), QStringLiteral("user-not-object"),
@@ -230,6 +235,8 @@ private Q_SLOTS:
         QCOMPARE(test->preferences->textValue(PreferencesStore::savedAnnounceUrlKey),
                  std::optional<QString>(QStringLiteral("https://t/a")));
         QVERIFY(!storedToken(m_keychain));
+        for (const QJsonObject &request : m_service->requests())
+            QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/api/mobile/login"));
         // The button is back and the typed texts stay.
         QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled());
         QCOMPARE(screen.state()->_emailField, email);
@@ -280,6 +287,41 @@ private Q_SLOTS:
         AuthGate gate(test->services, m_service->tls());
         QVERIFY(waitUntil([&] { return gate.chosen() != nullptr; }));
         QVERIFY(qobject_cast<LoginScreen *>(gate.chosen()));
+    }
+
+    void aSignOutThatCannotClearTheStoreKeepsTheMainWindow()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("preferences.ini"));
+        auto store = PreferencesStore::atFile(path);
+        auto test = freshServices();
+        test->services.preferences = store.get();
+        LoginScreen screen(test->services, m_service->tls());
+        signIn(*test, screen, QStringLiteral("member@corvalo.test"), QStringLiteral("secret"));
+        QVERIFY(store->boolValue(PreferencesStore::isLoggedInKey));
+
+        // The file turns into a folder: nothing can be written any more.
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".kept")));
+        QVERIFY(QDir().mkpath(path));
+        MainLayout main(test->services);
+        test->navigator.shown.append(&main);
+        const qsizetype noticesBefore = test->notices.shown.size();
+        QTest::mouseClick(main.findChild<QToolButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return test->notices.shown.size() > noticesBefore; }));
+
+        const QString notice = test->notices.shown.last().text;
+        QVERIFY2(notice.startsWith(MainLayoutState::signOutFailedText) && notice.contains(path), qPrintable(notice));
+        QCOMPARE(test->navigator.replaced, QList<Page>{Page::Main}); // only the sign-in's own step
+        // What could be cleared is: the token. What is read still matches the file.
+        QVERIFY(!storedToken(m_keychain));
+        QVERIFY(store->boolValue(PreferencesStore::isLoggedInKey));
+        QCOMPARE(store->textValue(PreferencesStore::usernameKey), std::optional<QString>(thaiName));
+
+        // The session is still stored: a restart opens the main window again, as shown.
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QFile::rename(path + QStringLiteral(".kept"), path));
+        auto reopened = PreferencesStore::atFile(path);
+        QVERIFY(reopened->boolValue(PreferencesStore::isLoggedInKey));
     }
 
     void aPreferencesStoreThatCannotWriteTakesTheTokenBack()

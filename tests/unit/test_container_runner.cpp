@@ -6,6 +6,7 @@
 #include "tools/container_runner.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -58,6 +59,27 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/nonexistent-a::/nonexistent-b:") + fake.binFolder();
         QCOMPARE(ContainerRunner::resolveDocker(path), fake.binFolder() + QStringLiteral("/docker"));
         QCOMPARE(ContainerRunner::resolveDocker(QStringLiteral("/nonexistent-a:")), QString());
+    }
+
+    void dockerOnlyInTheEnginesHomeFolderIsFound()
+    {
+        // The engine installs its client in ~/.orbstack/bin only; the search reads "~/"
+        // as the home folder while the PATH handed to the child keeps the "~".
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString folder = home.filePath(QStringLiteral(".orbstack/bin"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(CORVALO_FAKE_DOCKER), folder + QStringLiteral("/docker")));
+
+        // Other folders of the search path may hold a docker on this machine; the
+        // engine's entry is tried on its own, exactly as the search path writes it.
+        QVERIFY(toolSearchPath().contains(QStringLiteral(":~/.orbstack/bin:")));
+        const QString found = ContainerRunner::resolveDocker(QStringLiteral("/nonexistent-a:~/.orbstack/bin"));
+        const QString notExpanded = ContainerRunner::resolveDocker(QStringLiteral("~nobody/.orbstack/bin"));
+        qputenv("HOME", savedHome);
+        QCOMPARE(found, folder + QStringLiteral("/docker"));
+        QCOMPARE(notExpanded, QString());
     }
 
     void argumentsArriveAsGivenWithTheSearchPathAsPath()

@@ -1,0 +1,158 @@
+// The window as an assistive technology meets it: every control named, reached by Tab,
+// the rail's destinations chosen however they are activated, and notices read out.
+
+#include "platform/notices.h"
+#include "shell/main_layout.h"
+#include "support/test_services.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface ? interface->text(QAccessible::Name).trimmed() : QString();
+}
+
+// The controls a keyboard user can reach: shown, enabled or not, taking Tab focus.
+QList<QWidget *> tabControls(QWidget *root)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        if (widget->isVisibleTo(root) && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            controls.append(widget);
+    return controls;
+}
+
+QString describe(QWidget *widget)
+{
+    return QStringLiteral("%1 (%2)").arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()));
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyControlOfEveryScreenIsNamedAndReachedByTab_data()
+    {
+        QTest::addColumn<int>("destination");
+        for (int i = 0; i < destinationCount; ++i)
+            QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void everyControlOfEveryScreenIsNamedAndReachedByTab()
+    {
+        QFETCH(int, destination);
+        TestServices test;
+        MainLayout main(test.services);
+        main.resize(1200, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.state()->_selectDestination(destination);
+        QWidget *screen = main.currentScreen();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitFor([&] { return screen->isVisible(); }));
+
+        const QList<QWidget *> controls = tabControls(&main);
+        QVERIFY2(controls.size() > 9, qPrintable(QString::number(controls.size())));
+        for (QWidget *control : controls)
+            QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(describe(control) + QStringLiteral(" has no name")));
+
+        // Tab from the first destination visits every control once before it comes back.
+        QList<QWidget *> visited;
+        QWidget *first = main.findChild<QToolButton *>(QStringLiteral("destination0"));
+        first->setFocus(Qt::TabFocusReason);
+        for (QWidget *focused = first; visited.size() <= controls.size() + 1;) {
+            visited.append(focused);
+            focused = focused->nextInFocusChain();
+            while (focused != first && !controls.contains(focused))
+                focused = focused->nextInFocusChain();
+            if (focused == first)
+                break;
+        }
+        for (QWidget *control : controls)
+            QVERIFY2(visited.count(control) == 1, qPrintable(describe(control) + QStringLiteral(" is not reached once")));
+
+        // Within the screen the chain reads from top to bottom: no control comes after
+        // one that stands wholly below it in the same column.
+        QList<QWidget *> onScreen;
+        for (QWidget *control : visited)
+            if (screen->isAncestorOf(control))
+                onScreen.append(control);
+        for (qsizetype i = 1; i < onScreen.size(); ++i) {
+            const QRect before(onScreen[i - 1]->mapTo(screen, QPoint()), onScreen[i - 1]->size());
+            const QRect after(onScreen[i]->mapTo(screen, QPoint()), onScreen[i]->size());
+            const bool sameColumn = before.left() < after.right() && after.left() < before.right();
+            QVERIFY2(!(sameColumn && after.bottom() < before.top()),
+                     qPrintable(describe(onScreen[i]) + QStringLiteral(" comes after ") + describe(onScreen[i - 1])));
+        }
+    }
+
+    void everyWayOfActivatingADestinationShowsItsScreen_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"click", "space", "enter", "return", "assistive actions"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void everyWayOfActivatingADestinationShowsItsScreen()
+    {
+        QFETCH(QString, how);
+        TestServices test;
+        MainLayout main(test.services);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        for (int index : {3, 1, 5}) {
+            QPointer<QWidget> before = main.currentScreen();
+            auto *button = main.findChild<QToolButton *>(QStringLiteral("destination%1").arg(index));
+            if (how == u"click") {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (how == u"assistive actions") {
+                QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
+                QVERIFY(actions);
+                QVERIFY(!actions->actionNames().isEmpty());
+                // Whatever the technology offers (press, toggle) chooses the destination.
+                actions->doAction(actions->actionNames().first());
+            } else {
+                button->setFocus(Qt::TabFocusReason);
+                const Qt::Key key = how == u"space" ? Qt::Key_Space : how == u"enter" ? Qt::Key_Enter : Qt::Key_Return;
+                QTest::keyClick(button, key);
+            }
+            QCOMPARE(main.state()->_selectedIndex, index);
+            QVERIFY(button->isChecked());
+            QVERIFY(main.currentScreen() && main.currentScreen() != before);
+        }
+    }
+
+    void noticesAreReadOutWithTheirText()
+    {
+        // The bar's name is the notice itself (an Alert event goes out as it shows, for
+        // the technologies that listen); one after another, each is read as it shows.
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        WindowNotices notices(&window);
+        const QStringList texts{QStringLiteral("❌ ออกจากระบบไม่สำเร็จ: the preferences file cannot be written"),
+                                QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน")};
+        auto *bar = window.findChild<QLabel *>(QStringLiteral("notice"));
+        QVERIFY(bar);
+        notices.show(texts[0]);
+        notices.show(texts[1]);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(accessibleName(bar), texts[0]);
+        QVERIFY(QTest::qWaitFor([&] { return accessibleName(bar) == texts[1]; }, 6000));
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::StaticText);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
