@@ -55,11 +55,26 @@ Item item(const QString &videoPath)
     return i;
 }
 
+QString contactSheetName(const Item &item)
+{
+    return item.title + QStringLiteral("_thumb.jpg");
+}
+
+QString torrentName(const Item &item)
+{
+    return item.title + QStringLiteral(".torrent");
+}
+
+QString posterName(const Item &item)
+{
+    return item.title + QStringLiteral("_poster.jpg");
+}
+
 QStringList contactSheetArguments(const Item &item)
 {
     QStringList args = runInTitleFolder(item, tools::vcsiImage);
     args += {tools::bareName(item.videoName), QStringLiteral("-g"), QStringLiteral("4x4"), QStringLiteral("-w"),
-             QStringLiteral("1024"), QStringLiteral("-o"), tools::bareName(item.title + QStringLiteral("_thumb.jpg"))};
+             QStringLiteral("1024"), QStringLiteral("-o"), tools::bareName(contactSheetName(item))};
     return args;
 }
 
@@ -72,7 +87,7 @@ QStringList torrentArguments(const Item &item, const QString &announce)
              QStringLiteral("-a"),
              announce,
              QStringLiteral("-o"),
-             tools::bareName(item.title + QStringLiteral(".torrent")),
+             tools::bareName(torrentName(item)),
              tools::bareName(item.videoName)};
     return args;
 }
@@ -89,7 +104,7 @@ QStringList posterArguments(const Item &item)
              QStringLiteral("1"),
              QStringLiteral("-q:v"),
              QStringLiteral("2"),
-             tools::bareName(item.title + QStringLiteral("_poster.jpg"))};
+             tools::bareName(posterName(item))};
     return args;
 }
 
@@ -114,6 +129,13 @@ void moveWithoutReplacing(const QString &from, const QString &to)
     QFile file(from);
     if (!file.rename(to))
         fail(QStringLiteral("Cannot move \"%1\": %2").arg(paths::baseName(from), file.errorString()));
+}
+
+void refuseExistingOutput(const Item &item, const QString &outputName)
+{
+    const QFileInfo output(paths::join(item.titleFolder, outputName));
+    if (output.exists() || output.isSymLink())
+        fail(QStringLiteral("Cannot make \"%1\": the folder already holds a file named \"%1\"").arg(outputName));
 }
 
 } // namespace batch
@@ -180,9 +202,21 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     const QStringList videos = _selectedFiles;
     const qsizetype count = videos.size();
     ContainerRunner *runner = services.runner;
+    // Once the screen is left its state is gone: the video in flight still gets its remaining
+    // steps, reported nowhere, and no further video starts.
+    const auto report = [&](auto &&apply) {
+        if (self)
+            update(apply);
+    };
+    const auto scrollToBottom = [&] {
+        if (self)
+            _scrollToBottom();
+    };
     for (qsizetype i = 0; i < count; ++i) {
+        if (!self)
+            co_return;
         const batch::Item item = batch::item(videos.at(i));
-        update([&] {
+        report([&] {
             _logs->append(separator);
             _logs->append(QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i + 1).arg(count) + item.title);
         });
@@ -190,56 +224,53 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         std::optional<QString> failure;
         try {
             if (batch::ensureFolder(item.titleFolder))
-                update([&] {
+                report([&] {
                     _logs->append(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
                 });
             batch::moveWithoutReplacing(videos.at(i), paths::join(item.titleFolder, item.videoName));
-            update([&] {
+            report([&] {
                 _logs->append(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
                 _logs->append(
                     QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
             });
 
+            batch::refuseExistingOutput(item, batch::contactSheetName(item));
             const QStringList sheetArgs = batch::contactSheetArguments(item);
             const RunResult sheet = co_await runner->runToCompletion(sheetArgs);
-            if (!self)
-                co_return;
             if (sheet.exitCode != 0)
                 throw std::runtime_error(("Exception: VCSI Error: " + sheet.standardError).toStdString());
 
-            update([&] { _logs->append(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent...")); });
+            report([&] { _logs->append(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent...")); });
+            batch::refuseExistingOutput(item, batch::torrentName(item));
             const QStringList torrentArgs = batch::torrentArguments(item, announce);
             const RunResult made = co_await runner->runToCompletion(torrentArgs);
-            if (!self)
-                co_return;
             if (made.exitCode != 0)
                 throw std::runtime_error(("Exception: MkTorrent Error: " + made.standardError).toStdString());
 
-            update([&] { _logs->append(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster...")); });
+            report([&] { _logs->append(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster...")); });
+            batch::refuseExistingOutput(item, batch::posterName(item));
             const QStringList posterArgs = batch::posterArguments(item);
             const RunResult poster = co_await runner->runToCompletion(posterArgs);
-            if (!self)
-                co_return;
             if (poster.exitCode != 0)
                 throw std::runtime_error(("Exception: FFmpeg Error: " + poster.standardError).toStdString());
 
-            update([&] { _logs->append(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title); });
-            _scrollToBottom();
+            report([&] { _logs->append(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title); });
+            scrollToBottom();
         } catch (const ToolStartError &error) {
             failure = error.description();
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
-        if (!self)
-            co_return;
         if (failure) {
-            update([&] {
+            report([&] {
                 _logs->append(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": ")
                               + *failure);
             });
-            _scrollToBottom();
+            scrollToBottom();
         }
     }
+    if (!self)
+        co_return;
 
     update([&] {
         _logs->append(separator);

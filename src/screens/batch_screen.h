@@ -32,6 +32,11 @@ struct Item
 };
 Item item(const QString &videoPath);
 
+// The files the three tools write into the title folder.
+QString contactSheetName(const Item &item); // the title, then "_thumb.jpg"
+QString torrentName(const Item &item);      // the title, then ".torrent"
+QString posterName(const Item &item);       // the title, then "_poster.jpg"
+
 // The three command lines run inside the title folder (mounted at /data). File names
 // are bare; one starting with "-" or holding ":" goes as "./NAME".
 QStringList contactSheetArguments(const Item &item);
@@ -45,6 +50,10 @@ bool ensureFolder(const QString &path);
 // Moves a file into place, never replacing a file that already bears the target name;
 // throws std::runtime_error with the failure's description.
 void moveWithoutReplacing(const QString &from, const QString &to);
+
+// A tool step never replaces a file: throws std::runtime_error naming the file when the
+// title folder already holds one named `outputName` (the tool's output).
+void refuseExistingOutput(const Item &item, const QString &outputName);
 
 } // namespace batch
 

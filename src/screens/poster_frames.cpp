@@ -55,9 +55,11 @@ QStringList probeArguments(const QString &videoPath)
 QStringList frameArguments(const QString &videoPath, double seconds, int number)
 {
     QStringList arguments = ffmpegRun(videoPath);
-    arguments << QStringLiteral("ffmpeg") << QStringLiteral("-ss") << timeText(seconds) << QStringLiteral("-i")
-              << tools::bareName(paths::baseName(videoPath)) << QStringLiteral("-vframes") << QStringLiteral("1")
-              << QStringLiteral("-q:v") << QStringLiteral("2") << framesFolderName + u'/' + frameName(number);
+    // The stills are the program's own scratch files: each extraction writes over the last one's.
+    arguments << QStringLiteral("ffmpeg") << QStringLiteral("-y") << QStringLiteral("-ss") << timeText(seconds)
+              << QStringLiteral("-i") << tools::bareName(paths::baseName(videoPath)) << QStringLiteral("-vframes")
+              << QStringLiteral("1") << QStringLiteral("-q:v") << QStringLiteral("2")
+              << framesFolderName + u'/' + frameName(number);
     return arguments;
 }
 

@@ -39,7 +39,8 @@ QString frameName(int number);
 // `docker` arguments asking ffprobe for the duration of the video at `videoPath`.
 QStringList probeArguments(const QString &videoPath);
 
-// `docker` arguments writing still `number` at `seconds` into the frames folder.
+// `docker` arguments writing still `number` at `seconds` into the frames folder, replacing
+// a still of an earlier extraction ("-y").
 QStringList frameArguments(const QString &videoPath, double seconds, int number);
 
 // The video's base name without its last extension, every \ / : * ? " < > | made "_",

@@ -1,5 +1,6 @@
 // The Auto Batch against the real engine: three videos, one of which no tool can read,
-// leave two complete title folders and one failure line; nothing is ever overwritten.
+// leave two complete title folders and one failure line; nothing is ever overwritten, not
+// by a second video of the same title nor over a poster already in its title folder.
 #include "release/announce_url_field.h"
 #include "screens/batch_screen.h"
 #include "support/bencode.h"
@@ -9,7 +10,10 @@
 #include "tools/tool_arguments.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +34,17 @@ bool isJpeg(const QString &path)
 {
     return readFile(path).startsWith("\xFF\xD8\xFF");
 }
+// Every file under `folder`, by its path relative to it, with its content.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
 } // namespace
 
 class BatchE2eTest : public QObject
@@ -37,6 +52,7 @@ class BatchE2eTest : public QObject
     Q_OBJECT
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/งาน ทดสอบ batch-XXXXXX")};
     QByteArray m_clip;
+    QByteArray m_otherClip; // as long, another picture: its contact sheet differs
 
     QString place(const QString &name, const QByteArray &content)
     {
@@ -53,15 +69,19 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         // A small clip longer than two minutes: the poster is taken at 00:02:00.
         QTemporaryDir source;
-        QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-        arguments += tools::mountArguments(source.path(), QStringLiteral("/data"));
-        arguments += QStringLiteral("kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i testsrc=size=128x72:rate=5 -t 130 "
-                                    "-c:v libx264 -preset ultrafast clip.mkv")
-                         .split(u' ');
-        QByteArray output;
-        QVERIFY2(runDocker(arguments, &output) == 0, output.constData());
-        m_clip = readFile(source.filePath(QStringLiteral("clip.mkv")));
-        QVERIFY(!m_clip.isEmpty());
+        for (const QString &pattern : {QStringLiteral("testsrc"), QStringLiteral("smptebars")}) {
+            QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
+            arguments += tools::mountArguments(source.path(), QStringLiteral("/data"));
+            arguments += QStringLiteral("kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i %1=size=128x72:rate=5 -t 130 "
+                                        "-c:v libx264 -preset ultrafast %1.mkv")
+                             .arg(pattern)
+                             .split(u' ');
+            QByteArray output;
+            QVERIFY2(runDocker(arguments, &output) == 0, output.constData());
+        }
+        m_clip = readFile(source.filePath(QStringLiteral("testsrc.mkv")));
+        m_otherClip = readFile(source.filePath(QStringLiteral("smptebars.mkv")));
+        QVERIFY(!m_clip.isEmpty() && !m_otherClip.isEmpty());
     }
 
     void threeVideosOneUnreadable()
@@ -122,6 +142,63 @@ private Q_SLOTS:
         QCOMPARE(readFile(again), QByteArray("a different video"));
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("Movie A (2024)/Movie A (2024).mkv"))), m_clip);
         QCOMPARE(readFile(sheet), sheetBefore);
+    }
+
+    // Movie.mkv and Movie.mp4 from one folder share the title folder Movie: the second
+    // finds the first one's contact sheet there and its turn ends before any tool runs.
+    // The title folder of Kept already holds a poster of the user's: Kept gets its contact
+    // sheet and torrent, and its poster step ends the turn. Every file that was there
+    // before is unchanged afterwards.
+    void neverReplacesAFile()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("ไม่ทับ/Kept")));
+        const QString base = m_dir.filePath(QStringLiteral("ไม่ทับ"));
+        place(QStringLiteral("ไม่ทับ/Kept/Kept_poster.jpg"), "\xFF\xD8\xFF the user's own poster");
+        place(QStringLiteral("ไม่ทับ/Kept/notes.txt"), "mine");
+        const QStringList videos{place(QStringLiteral("ไม่ทับ/Movie.mkv"), m_clip),
+                                 place(QStringLiteral("ไม่ทับ/Movie.mp4"), m_otherClip),
+                                 place(QStringLiteral("ไม่ทับ/Kept.mkv"), m_clip)};
+        QMap<QString, QByteArray> before = contents(base);
+        QCOMPARE(before.size(), 5);
+        for (const QString &video : videos) {
+            const QString name = QFileInfo(video).fileName();
+            before.insert(QFileInfo(video).completeBaseName() + u'/' + name, before.take(name));
+        }
+
+        TestServices env;
+        BatchScreenState state(env.services);
+        state.announce()->setText(announce);
+        state._selectedFiles = videos;
+        // What the first video left in Movie when the second one's turn begins.
+        QMap<QString, QByteArray> firstMovie;
+        connect(&state, &ScreenState::changed, this, [&] {
+            const QString secondTurn = QStringLiteral("⏳ [2/3] กำลังจัดการเรื่อง: Movie");
+            if (firstMovie.isEmpty() && state._logs->lines().last() == secondTurn)
+                firstMovie = contents(base + QStringLiteral("/Movie"));
+        });
+        QCoro::waitFor(state._startBatchProcess());
+
+        const QStringList log = state._logs->lines();
+        const QString all = log.join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("✅ เสร็จสิ้นเรื่อง: Movie")), qPrintable(all));
+        const QString held = QStringLiteral(": Cannot make \"%1\": the folder already holds a file named \"%1\"");
+        QCOMPARE(log.filter(QStringLiteral("❌")),
+                 (QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie") + held.arg(QStringLiteral("Movie_thumb.jpg")),
+                              QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Kept") + held.arg(QStringLiteral("Kept_poster.jpg"))}));
+        QCOMPARE(log.last(), QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+
+        QCOMPARE(firstMovie.keys(), (QStringList{QStringLiteral("Movie.mkv"), QStringLiteral("Movie.torrent"),
+                                                 QStringLiteral("Movie_poster.jpg"),
+                                                 QStringLiteral("Movie_thumb.jpg")}));
+        for (auto file = firstMovie.cbegin(); file != firstMovie.cend(); ++file)
+            before.insert(QStringLiteral("Movie/") + file.key(), file.value());
+        const QMap<QString, QByteArray> after = contents(base);
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
+        QVERIFY(isJpeg(base + QStringLiteral("/Kept/Kept_thumb.jpg")));
+        QVERIFY(decodeBencode(readFile(base + QStringLiteral("/Kept/Kept.torrent"))));
+        // Nothing else was made: the second Movie and Kept's poster ran no tool.
+        QCOMPARE(after.size(), before.size() + 2);
     }
 };
 

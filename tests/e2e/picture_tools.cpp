@@ -113,9 +113,18 @@ private Q_SLOTS:
         }
         QVERIFY2(written >= 15, qPrintable(QString::number(written)));
 
-        // A second extraction beside the same video writes over the first one's stills.
+        // A second extraction beside the same video writes over the first one's stills: the
+        // image runs ffmpeg as given, and the program asks for that with "-y".
+        QHash<QString, QDateTime> written1;
+        for (const QString &path : std::as_const(state._framePaths))
+            written1.insert(path, QFileInfo(path).lastModified());
         QCoro::waitFor(state._generateFrames());
+        QCOMPARE(state._statusMessage, u"ดึงภาพสุ่ม 16 ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์"_s);
         QCOMPARE(state._framePaths.size(), 16);
+        int rewritten = 0;
+        for (const QString &path : std::as_const(state._framePaths))
+            rewritten += QFileInfo::exists(path) && QFileInfo(path).lastModified() > written1.value(path);
+        QVERIFY2(rewritten >= 15, qPrintable(QString::number(rewritten)));
     }
 
     void aFileThatIsNoVideoStopsAtTheProbe()

@@ -1,5 +1,6 @@
 // The Auto Batch against the stand-in docker: the log of a run, the title folders and
-// moves, the three failure forms, a failure never stopping the run, and the view.
+// moves, the three failure forms, a failure never stopping the run, files that are never
+// replaced, the video in flight when the screen is left, and the view.
 #include "release/announce_url_field.h"
 #include "screens/batch_screen.h"
 #include "support/fake_docker.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -145,21 +147,77 @@ private Q_SLOTS:
     void foldersAlreadyThereAndSharedTitles()
     {
         Fixture f;
+        f.docker.setScript(QStringLiteral("make-output\n")); // each tool writes its output file
         QVERIFY(QDir(f.t.folder.path()).mkdir(QStringLiteral("Kept")));
         QVERIFY(QDir(f.t.folder.path()).mkpath(QStringLiteral("Own")));
         f.state->_selectedFiles = {f.video(QStringLiteral("Kept.mkv")), f.video(QStringLiteral("Movie.mkv")),
                                    f.video(QStringLiteral("Movie.mp4")), f.video(QStringLiteral("Own/Own.webm"))};
         QCoro::waitFor(f.state->_startBatchProcess());
 
+        // Movie.mp4 joins Movie.mkv in the folder Movie, whose contact sheet it would replace:
+        // its turn ends before any tool runs.
         const QStringList expected = QStringList{started} + turn(1, 4, QStringLiteral("Kept"), false) + tools(QStringLiteral("Kept"))
             + turn(2, 4, QStringLiteral("Movie"), true) + tools(QStringLiteral("Movie"))
-            + turn(3, 4, QStringLiteral("Movie"), false) + tools(QStringLiteral("Movie"))
+            + turn(3, 4, QStringLiteral("Movie"), false)
+            + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie: Cannot make \"Movie_thumb.jpg\": the folder "
+                                         "already holds a file named \"Movie_thumb.jpg\"")}
             + turn(4, 4, QStringLiteral("Own"), true) + tools(QStringLiteral("Own")) + closing;
         QCOMPARE(f.state->_logs->lines(), expected);
+        QCOMPARE(f.docker.callCount(), 9);
         QVERIFY(QFile::exists(f.at(QStringLiteral("Kept/Kept.mkv"))));
-        QVERIFY(QFile::exists(f.at(QStringLiteral("Movie/Movie.mkv"))));
-        QVERIFY(QFile::exists(f.at(QStringLiteral("Movie/Movie.mp4"))));
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie/Movie.mkv"))), QByteArray("Movie.mkv"));
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie/Movie.mp4"))), QByteArray("Movie.mp4"));
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie/Movie_thumb.jpg"))), QByteArray("output of call 4\n"));
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie/Movie.torrent"))), QByteArray("output of call 5\n"));
+        QCOMPARE(readFile(f.at(QStringLiteral("Movie/Movie_poster.jpg"))), QByteArray("output of call 6\n"));
         QVERIFY(QFile::exists(f.at(QStringLiteral("Own/Own/Own.webm"))));
+        QCOMPARE(readFile(f.at(QStringLiteral("Own/Own/Own_poster.jpg"))), QByteArray("output of call 9\n"));
+    }
+
+    // A file of a tool's output name already in the title folder ends the turn at that
+    // tool's step, before its container runs; the file is kept as it was.
+    void existingOutputsAreNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("toolLinesBefore");
+        QTest::newRow("contact sheet") << "Kept_thumb.jpg" << 0;
+        QTest::newRow("torrent") << "Kept.torrent" << 1;
+        QTest::newRow("poster") << "Kept_poster.jpg" << 2;
+        QTest::newRow("poster as a dangling link") << "Kept_poster.jpg -> gone.jpg" << 2;
+    }
+    void existingOutputsAreNeverReplaced()
+    {
+        QFETCH(QString, existing);
+        QFETCH(int, toolLinesBefore);
+        Fixture f;
+        f.docker.setScript(QStringLiteral("make-output\n"));
+        QVERIFY(QDir(f.t.folder.path()).mkdir(QStringLiteral("Kept")));
+        const QStringList link = existing.split(QStringLiteral(" -> "));
+        const QString name = link.first();
+        const QString path = f.at(QStringLiteral("Kept/") + name);
+        if (link.size() == 2)
+            QVERIFY(QFile::link(link.last(), path));
+        else
+            writeFile(path, "mine");
+        f.state->_selectedFiles = {f.video(QStringLiteral("Kept.mkv")), f.video(QStringLiteral("Next.mkv"))};
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("Kept"), false)
+            + tools(QStringLiteral("Kept")).mid(0, toolLinesBefore)
+            + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Kept: Cannot make \"%1\": the folder already "
+                                         "holds a file named \"%1\"")
+                              .arg(name)}
+            + turn(2, 2, QStringLiteral("Next"), true) + tools(QStringLiteral("Next")) + closing;
+        QCOMPARE(f.state->_logs->lines(), expected);
+        QCOMPARE(f.docker.callCount(), toolLinesBefore + 3);
+        QCOMPARE(f.docker.arguments(toolLinesBefore + 1).at(4), QStringLiteral("kessaro/my-vcsi"));
+        if (link.size() == 2) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), f.at(QStringLiteral("Kept/gone.jpg")));
+            QVERIFY(!QFile::exists(f.at(QStringLiteral("Kept/gone.jpg"))));
+        } else {
+            QCOMPARE(readFile(path), QByteArray("mine"));
+        }
+        QVERIFY(QFile::exists(f.at(QStringLiteral("Kept/Kept.mkv"))));
     }
 
     void videosThatCannotBePlaced()
@@ -273,21 +331,46 @@ private Q_SLOTS:
         QCOMPARE(start->text(), QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"));
     }
 
-    void leavingStopsAfterTheVideoInFlight()
+    // Leaving the screen (its state discarded) during a video's step: the video's remaining
+    // steps still run, and no further video is touched. A failing step still ends the turn.
+    void leavingFinishesTheVideoInFlight_data()
     {
+        QTest::addColumn<int>("leftDuringCall");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("contact sheet") << 1 << 0 << 3;
+        QTest::newRow("torrent") << 2 << 0 << 3;
+        QTest::newRow("poster") << 3 << 0 << 3;
+        QTest::newRow("failing contact sheet") << 1 << 1 << 1;
+    }
+    void leavingFinishesTheVideoInFlight()
+    {
+        QFETCH(int, leftDuringCall);
+        QFETCH(int, exitCode);
+        QFETCH(int, calls);
         Fixture f;
         const QString a = f.video(QStringLiteral("A.mkv"));
         const QString b = f.video(QStringLiteral("B.mkv"));
         f.state->_selectedFiles = {a, b};
-        f.docker.setScript(1, QStringLiteral("wait-file go\nexit 0\n"));
+        f.docker.setScript(leftDuringCall, QStringLiteral("wait-file go\nexit %1\n").arg(exitCode));
         auto job = f.state->_startBatchProcess();
-        QVERIFY(waitUntil([&] { return f.docker.callCount() == 1; }));
+        QVERIFY(waitUntil([&] { return f.docker.callCount() == leftDuringCall; }));
         delete f.state;
         f.docker.release(QStringLiteral("go"));
         QCoro::waitFor(job);
-        QCOMPARE(f.docker.callCount(), 1);
+        QVERIFY(waitUntil([&] { return f.t.runner.runningCount() == 0; }));
+
+        QCOMPARE(f.docker.callCount(), calls);
+        const QString mount = f.at(QStringLiteral("A")) + QStringLiteral(":/data");
+        const QStringList images{QStringLiteral("kessaro/my-vcsi"), QStringLiteral("kessaro/my-mktorrent"),
+                                 QStringLiteral("kessaro/my-ffmpeg")};
+        for (int call = 1; call <= calls; ++call) {
+            QCOMPARE(f.docker.arguments(call).at(3), mount);
+            QCOMPARE(f.docker.arguments(call).at(4), images.at(call - 1));
+        }
         QVERIFY(QFile::exists(f.at(QStringLiteral("A/A.mkv"))));
-        QVERIFY(QFile::exists(b));
+        QCOMPARE(readFile(b), QByteArray("B.mkv"));
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("B"))));
     }
 };
 

@@ -167,18 +167,20 @@ private Q_SLOTS:
                               u"kessaro/my-ffmpeg"_s, u"ffprobe"_s, u"-v"_s, u"error"_s, u"-show_entries"_s,
                               u"format=duration"_s, u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s,
                               u"clip one.mkv"_s}));
+        // "-y": a later extraction writes over the stills of the last one.
         QCOMPARE(poster::frameArguments(u"/v/clip.mp4"_s, 42.0, 7),
                  (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s, u"-w"_s, u"/data"_s,
-                              u"kessaro/my-ffmpeg"_s, u"ffmpeg"_s, u"-ss"_s, u"42.0"_s, u"-i"_s, u"clip.mp4"_s,
-                              u"-vframes"_s, u"1"_s, u"-q:v"_s, u"2"_s, u".corvalo_frames/frame_7.jpg"_s}));
-        // The mends keep seventeen arguments, "-w" "/data" right after the mount.
+                              u"kessaro/my-ffmpeg"_s, u"ffmpeg"_s, u"-y"_s, u"-ss"_s, u"42.0"_s, u"-i"_s,
+                              u"clip.mp4"_s, u"-vframes"_s, u"1"_s, u"-q:v"_s, u"2"_s,
+                              u".corvalo_frames/frame_7.jpg"_s}));
+        // The mends keep eighteen arguments, "-w" "/data" right after the mount.
         const QStringList mended = poster::frameArguments(u"/m:n/-clip.mp4"_s, 1.5, 16);
-        QCOMPARE(mended.size(), 17);
+        QCOMPARE(mended.size(), 18);
         QCOMPARE(mended.mid(2, 4), (QStringList{u"--mount"_s, u"type=bind,source=/m:n,target=/data"_s, u"-w"_s,
                                                 u"/data"_s}));
-        QCOMPARE(mended[9], u"1.5"_s);
-        QCOMPARE(mended[11], u"./-clip.mp4"_s);
-        QCOMPARE(mended[16], u".corvalo_frames/frame_16.jpg"_s);
+        QCOMPARE(mended[10], u"1.5"_s);
+        QCOMPARE(mended[12], u"./-clip.mp4"_s);
+        QCOMPARE(mended[17], u".corvalo_frames/frame_16.jpg"_s);
         QCOMPARE(poster::probeArguments(u"/m:n/-clip.mp4"_s).size(), 15);
         QCOMPARE(poster::probeArguments(u"/m:n/-clip.mp4"_s).last(), u"./-clip.mp4"_s);
     }

@@ -40,7 +40,7 @@ struct Fixture
     {
         QList<double> result;
         for (int call = 2; call <= docker.callCount(); ++call)
-            result.append(docker.arguments(call).at(9).toDouble());
+            result.append(docker.arguments(call).at(10).toDouble());
         return result;
     }
 };
@@ -64,8 +64,9 @@ private Q_SLOTS:
         QStringList expected;
         for (int i = 1; i <= 16; ++i) {
             const QStringList arguments = f.docker.arguments(i + 1);
-            QCOMPARE(arguments.size(), 17);
-            QCOMPARE(arguments.at(16), u".corvalo_frames/frame_%1.jpg"_s.arg(i));
+            QCOMPARE(arguments.size(), 18);
+            QCOMPARE(arguments.mid(7, 3), (QStringList{u"ffmpeg"_s, u"-y"_s, u"-ss"_s}));
+            QCOMPARE(arguments.at(17), u".corvalo_frames/frame_%1.jpg"_s.arg(i));
             expected.append(f.framesFolder() + u"/frame_%1.jpg"_s.arg(i));
         }
         const QList<double> times = f.times();
@@ -104,7 +105,7 @@ private Q_SLOTS:
         f.run();
         for (int call = 2; call <= 17; ++call) {
             const QStringList arguments = f.docker.arguments(call);
-            QCOMPARE(arguments.value(9), u"0.0"_s);
+            QCOMPARE(arguments.value(10), u"0.0"_s);
         }
     }
 
