@@ -5,7 +5,6 @@
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
 #include "tools/log_view.h"
-#include "tools/scroll_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,8 +41,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     LiveLog log;
-    ScrollController scroll;
-    LogPanel panel(&log, &scroll, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
+    LogPanel panel(&log, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
     panel.resize(1000, 600);
     panel.show();
     QCoreApplication::processEvents();

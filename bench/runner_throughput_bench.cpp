@@ -8,7 +8,8 @@
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
 #include "tools/log_view.h"
-#include "tools/scroll_controller.h"
+#include "core/jobs/tool_job.h"
+#include "core/log_screen_state.h"
 #include "support/test_services.h"
 
 #include <QApplication>
@@ -46,9 +47,9 @@ for my $i (0 .. COUNT - 1) {
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    LiveLog log;
-    ScrollController scroll;
-    LogPanel panel(&log, &scroll, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
+    LogScreenState state;
+    LiveLog &log = *state._logs;
+    LogPanel panel(&state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
     panel.resize(1000, 600);
     panel.show();
     ContainerRunner runner([&] { return dir.path(); });
@@ -56,15 +57,11 @@ for my $i (0 .. COUNT - 1) {
 
     QElapsedTimer timer;
     timer.start();
-    int chunks = 0;
+    int chunkCount = 0;
+    QObject::connect(&state, &LogScreenState::scrollToBottomRequested, [&] { ++chunkCount; });
+    // The screens' own path: the job skeleton streaming into a state's log.
     const QStringList arguments{QStringLiteral("run")};
-    testing::await(runner.startStreaming(
-        arguments, [&](const QString &chunk) { log.append(corvalo::trimmed(chunk)); },
-        [&](const QString &chunk) {
-            ++chunks;
-            appendChunkLines(log, chunk, rule);
-            scroll.scrollToBottom();
-        }));
+    testing::await(streamIntoLog(&state, runner, arguments, chunks::trimmed(), chunks::lines(rule)));
     const double programMs = timer.nsecsElapsed() / 1e6;
 
     // The same generator read through a plain pipe, its bytes counted and dropped.
@@ -85,7 +82,7 @@ for my $i (0 .. COUNT - 1) {
     const double programRate = lineCount / (programMs / 1000.0);
     const double plainRate = lineCount / (plainMs / 1000.0);
     std::printf("runner throughput: %d progress lines in %d chunks through runner, rule and log: %.0f ms, %.0f lines/s\n",
-                lineCount, chunks, programMs, programRate);
+                lineCount, chunkCount, programMs, programRate);
     std::printf("runner throughput: the same %lld bytes through a plain pipe: %.0f ms, %.0f lines/s\n",
                 static_cast<long long>(bytes), plainMs, plainRate);
     std::printf("runner throughput: ratio %.2f of the plain pipe's rate; log ends with %lld lines\n",

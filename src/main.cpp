@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     auto preferences = registerAdapter("preferences store", [] {
         auto store = corvalo::PreferencesStore::forUser();
         if (!store->isAvailable())
-            throw corvalo::PreferencesError(QStringLiteral("cannot read ") + store->location());
+            throw corvalo::Failure(QStringLiteral("cannot read ") + store->location());
         return store;
     });
     auto credentials = registerAdapter("credential store",

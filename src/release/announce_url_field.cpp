@@ -120,7 +120,7 @@ QCoro::Task<> AnnounceUrlState::_loadAnnounceUrl()
 
     try {
         co_await store(*address);
-    } catch (const PreferencesError &error) {
+    } catch (const Failure &error) {
         if (self)
             notify(loadFailedText + error.description());
         co_return;

@@ -54,7 +54,7 @@ public:
     QCoro::Task<> _saveAnnounceUrl();
     // Reads the address from a text file the user chooses and stores it.
     QCoro::Task<> _loadAnnounceUrl();
-    // Stores a trimmed address as the one to show next time; throws PreferencesError.
+    // Stores a trimmed address as the one to show next time; throws Failure.
     QCoro::Task<> store(QString trimmedAddress);
 
 private:

@@ -5,6 +5,9 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/failure.h"
+#include "core/files/files.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "platform/notices.h"
 #include "release/announce_url_field.h"
@@ -12,7 +15,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/scroll_controller.h"
 #include "tools/tool_arguments.h"
 
 #include <QFile>
@@ -39,10 +41,6 @@ QStringList runInTitleFolder(const Item &item, const QString &image)
     return args;
 }
 
-[[noreturn]] void fail(const QString &description)
-{
-    throw std::runtime_error(description.toStdString());
-}
 } // namespace
 
 Item item(const QString &videoPath)
@@ -108,42 +106,10 @@ QStringList posterArguments(const Item &item)
     return args;
 }
 
-bool ensureFolder(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return false;
-    std::error_code error;
-    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        fail(QStringLiteral("Cannot create the folder \"%1\": %2")
-                 .arg(paths::baseName(path), QString::fromLocal8Bit(error.message())));
-    return true;
-}
-
-void moveWithoutReplacing(const QString &from, const QString &to)
-{
-    const QFileInfo target(to);
-    if (target.exists() || target.isSymLink())
-        fail(QStringLiteral("Cannot move \"%1\": the folder already holds a file named \"%1\"")
-                 .arg(paths::baseName(from)));
-    QFile file(from);
-    if (!file.rename(to))
-        fail(QStringLiteral("Cannot move \"%1\": %2").arg(paths::baseName(from), file.errorString()));
-}
-
-void refuseExistingOutput(const Item &item, const QString &outputName)
-{
-    const QFileInfo output(paths::join(item.titleFolder, outputName));
-    if (output.exists() || output.isSymLink())
-        fail(QStringLiteral("Cannot make \"%1\": the folder already holds a file named \"%1\"").arg(outputName));
-}
-
 } // namespace batch
 
 BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
-    : ScreenState(parent)
-    , _logs(new LiveLog(this))
-    , _scrollController(new ScrollController(this))
+    : LogScreenState(parent)
     , m_services(services)
     , m_announce(new AnnounceUrlState(services, this))
 {
@@ -186,7 +152,7 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     }
     try {
         co_await m_announce->store(announce);
-    } catch (const PreferencesError &error) {
+    } catch (const Failure &error) {
         // Without the address stored the run does not begin; the user is told why.
         services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
         co_return;
@@ -201,76 +167,23 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
 
     const QStringList videos = _selectedFiles;
     const qsizetype count = videos.size();
-    ContainerRunner *runner = services.runner;
-    // Once the screen is left its state is gone: the video in flight still gets its remaining
-    // steps, reported nowhere, and no further video starts.
-    const auto report = [&](auto &&apply) {
-        if (self)
-            update(apply);
-    };
-    const auto scrollToBottom = [&] {
-        if (self)
-            _scrollToBottom();
-    };
     for (qsizetype i = 0; i < count; ++i) {
+        // Once the screen is left its state is gone: the video in flight still got its
+        // remaining steps, and no further video starts.
         if (!self)
             co_return;
         const batch::Item item = batch::item(videos.at(i));
-        report([&] {
+        update([&] {
             _logs->append(separator);
             _logs->append(QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i + 1).arg(count) + item.title);
         });
-
-        std::optional<QString> failure;
-        try {
-            if (batch::ensureFolder(item.titleFolder))
-                report([&] {
-                    _logs->append(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
-                });
-            batch::moveWithoutReplacing(videos.at(i), paths::join(item.titleFolder, item.videoName));
-            report([&] {
-                _logs->append(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
-                _logs->append(
-                    QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
-            });
-
-            batch::refuseExistingOutput(item, batch::contactSheetName(item));
-            const QStringList sheetArgs = batch::contactSheetArguments(item);
-            const RunResult sheet = co_await runner->runToCompletion(sheetArgs);
-            if (sheet.exitCode != 0)
-                throw std::runtime_error(("Exception: VCSI Error: " + sheet.standardError).toStdString());
-
-            report([&] { _logs->append(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent...")); });
-            batch::refuseExistingOutput(item, batch::torrentName(item));
-            const QStringList torrentArgs = batch::torrentArguments(item, announce);
-            const RunResult made = co_await runner->runToCompletion(torrentArgs);
-            if (made.exitCode != 0)
-                throw std::runtime_error(("Exception: MkTorrent Error: " + made.standardError).toStdString());
-
-            report([&] { _logs->append(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster...")); });
-            batch::refuseExistingOutput(item, batch::posterName(item));
-            const QStringList posterArgs = batch::posterArguments(item);
-            const RunResult poster = co_await runner->runToCompletion(posterArgs);
-            if (poster.exitCode != 0)
-                throw std::runtime_error(("Exception: FFmpeg Error: " + poster.standardError).toStdString());
-
-            report([&] { _logs->append(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title); });
-            scrollToBottom();
-        } catch (const ToolStartError &error) {
-            failure = error.description();
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (failure) {
-            report([&] {
-                _logs->append(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": ")
-                              + *failure);
-            });
-            scrollToBottom();
-        }
+        const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce));
+        if (!self)
+            co_return;
+        _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
+        if (failure)
+            _scrollToBottom();
     }
-    if (!self)
-        co_return;
 
     update([&] {
         _logs->append(separator);
@@ -281,24 +194,50 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     _scrollToBottom();
 }
 
+QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce)
+{
+    QPointer<BatchScreenState> self(this);
+    ContainerRunner &runner = *m_services.runner;
+    // Reports only while the state exists; the steps go on either way.
+    const auto report = [&](const QString &line) {
+        if (self)
+            update([&] { _logs->append(line); });
+    };
+    // A step's output that is there already is never replaced: the video's turn ends.
+    const auto run = [&](const QString &output, const QStringList &arguments) -> QCoro::Task<RunResult> {
+        files::refuseExisting(paths::join(item.titleFolder, output), QStringLiteral("make \"%1\"").arg(output));
+        co_return co_await runner.runToCompletion(arguments);
+    };
+
+    if (files::ensureFolder(item.titleFolder))
+        report(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
+    files::moveWithoutReplacing(video, paths::join(item.titleFolder, item.videoName),
+                                QStringLiteral("move \"%1\"").arg(item.videoName));
+    report(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
+    report(QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
+
+    const RunResult sheet = co_await run(batch::contactSheetName(item), batch::contactSheetArguments(item));
+    if (sheet.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: VCSI Error: ") + sheet.standardError);
+
+    report(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
+    const RunResult made = co_await run(batch::torrentName(item), batch::torrentArguments(item, announce));
+    if (made.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: MkTorrent Error: ") + made.standardError);
+
+    report(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
+    const RunResult poster = co_await run(batch::posterName(item), batch::posterArguments(item));
+    if (poster.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError);
+
+    report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);
+    if (self)
+        _scrollToBottom();
+}
+
 QCoro::Task<> BatchScreenState::_loadInitialData()
 {
     return m_announce->loadStored();
-}
-
-QCoro::Task<> BatchScreenState::_saveAnnounceUrl()
-{
-    return m_announce->_saveAnnounceUrl();
-}
-
-QCoro::Task<> BatchScreenState::_loadAnnounceUrl()
-{
-    return m_announce->_loadAnnounceUrl();
-}
-
-void BatchScreenState::_scrollToBottom()
-{
-    _scrollController->scrollToBottom();
 }
 
 BatchScreen::BatchScreen(Services &services, QWidget *parent)
@@ -353,7 +292,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
         "QPushButton:disabled { background: #2a3338; color: #8a9398; }"));
     layout->addWidget(m_start);
 
-    auto *log = new LogPanel(m_state->_logs, m_state->_scrollController, QStringLiteral("Live Status Log:"),
+    auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"),
                              LogPanel::byOutcome(), this);
     layout->addWidget(log, 1);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "screens/screen_state.h"
+#include "core/log_screen_state.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -17,8 +17,6 @@ namespace corvalo {
 class AnnounceUrlField;
 class AnnounceUrlState;
 class BusyButton;
-class LiveLog;
-class ScrollController;
 
 namespace batch {
 
@@ -43,24 +41,12 @@ QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);
 
-// Makes the title folder unless a folder is already there. Yields whether it was made;
-// throws std::runtime_error with the failure's description when it cannot be made.
-bool ensureFolder(const QString &path);
-
-// Moves a file into place, never replacing a file that already bears the target name;
-// throws std::runtime_error with the failure's description.
-void moveWithoutReplacing(const QString &from, const QString &to);
-
-// A tool step never replaces a file: throws std::runtime_error naming the file when the
-// title folder already holds one named `outputName` (the tool's output).
-void refuseExistingOutput(const Item &item, const QString &outputName);
-
 } // namespace batch
 
 // The Auto Batch state: the chosen videos, the log of every run of this visit, and the
 // run that gives each video a folder of its own with a contact sheet, a private torrent
 // and a poster frame.
-class BatchScreenState : public ScreenState
+class BatchScreenState : public LogScreenState
 {
     Q_OBJECT
 public:
@@ -72,20 +58,19 @@ public:
     QStringList _selectedFiles;
     AnnounceUrlState *announce() const { return m_announce; }
     bool _isProcessing = false;
-    LiveLog *_logs;
-    ScrollController *_scrollController;
 
     QCoro::Task<> _pickFiles();
     QCoro::Task<> _startBatchProcess();
     QCoro::Task<> _loadInitialData();
-    QCoro::Task<> _saveAnnounceUrl();
-    QCoro::Task<> _loadAnnounceUrl();
-    void _scrollToBottom();
 
     // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
     static QString countText(qsizetype count);
 
 private:
+    // One video's turn: its folder, the move, then the three tools, each refused when its
+    // output is already there. Runs to its end even when the state goes meanwhile.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce);
+
     const Services &m_services;
     AnnounceUrlState *m_announce;
 };

@@ -5,6 +5,7 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "platform/notices.h"
 #include "screens/converter_arguments.h"
@@ -12,7 +13,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/scroll_controller.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,9 +24,7 @@
 namespace corvalo {
 
 ConverterScreenState::ConverterScreenState(Services &services, QObject *parent)
-    : ScreenState(parent)
-    , _logs(new LiveLog(this))
-    , _scrollController(new ScrollController(this))
+    : LogScreenState(parent)
     , m_services(services)
 {
 }
@@ -41,11 +39,6 @@ QCoro::Task<> ConverterScreenState::_pickFile()
     if (!self || !path)
         co_return;
     update([&] { _selectedFilePath = *path; });
-}
-
-void ConverterScreenState::_scrollToBottom()
-{
-    _scrollController->scrollToBottom();
 }
 
 void ConverterScreenState::_selectFormat(const QString &format)
@@ -65,51 +58,35 @@ QCoro::Task<> ConverterScreenState::_startConversion()
         _logs->clear();
         _logs->append(startLine);
     });
-
     QPointer<ConverterScreenState> self(this);
-    std::optional<QString> failure;
-    try {
-        const converter::ConversionPlan plan = converter::planConversion(*_selectedFilePath, _selectedFormat);
-        update([&] {
-            _logs->append(QStringLiteral("📁 ตำแหน่งไฟล์: ") + plan.sourceFolder);
-            _logs->append(QStringLiteral("🔄 กำลังแปลง: ") + plan.sourceName + QStringLiteral(" ➡️ ")
-                          + plan.outputName);
-        });
-        auto onOutput = [self](const QString &chunk) {
-            if (!self)
-                return;
-            self->update([&] { self->_logs->append(trimmed(chunk)); });
-            self->_scrollToBottom();
-        };
-        auto onError = [self](const QString &chunk) {
-            if (!self)
-                return;
-            const ProgressRule progress{{QStringLiteral("frame="), QStringLiteral("size=")}, QStringLiteral("frame=")};
-            self->update([&] { appendChunkLines(*self->_logs, chunk, progress); });
-            self->_scrollToBottom();
-        };
-        const int exitCode =
-            co_await m_services.runner->startStreaming(converter::converterArguments(plan), onOutput, onError);
-        if (!self)
-            co_return;
-        update([&] {
-            if (exitCode == 0) {
-                _logs->append(separatorLine);
-                _logs->append(successLine);
-            } else {
-                _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
-            }
-        });
-    } catch (const ToolStartError &error) {
-        failure = error.description();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await failureOf(convert(*_selectedFilePath, _selectedFormat));
     if (!self)
         co_return;
-    if (failure)
-        update([&] { _logs->append(startFailurePrefix + *failure); });
+    _reportFailure(failure, startFailurePrefix);
     update([&] { _isConverting = false; });
+}
+
+QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format)
+{
+    QPointer<ConverterScreenState> self(this);
+    const converter::ConversionPlan plan = converter::planConversion(sourcePath, format);
+    update([&] {
+        _logs->append(QStringLiteral("📁 ตำแหน่งไฟล์: ") + plan.sourceFolder);
+        _logs->append(QStringLiteral("🔄 กำลังแปลง: ") + plan.sourceName + QStringLiteral(" ➡️ ") + plan.outputName);
+    });
+    const ProgressRule progress{{QStringLiteral("frame="), QStringLiteral("size=")}, QStringLiteral("frame=")};
+    const int exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
+                                                chunks::trimmed(), chunks::lines(progress));
+    if (!self)
+        co_return;
+    update([&] {
+        if (exitCode == 0) {
+            _logs->append(separatorLine);
+            _logs->append(successLine);
+        } else {
+            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
+        }
+    });
 }
 
 namespace {
@@ -172,7 +149,7 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     m_startButton->setObjectName(QStringLiteral("startConversionButton"));
     layout->addWidget(m_startButton);
 
-    auto *logPanel = new LogPanel(m_state->_logs, m_state->_scrollController, QStringLiteral("Live Terminal Log:"),
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"),
                                   LogPanel::uniform(LogPanel::green()), this);
     layout->addWidget(logPanel, 1);
 

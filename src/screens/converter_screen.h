@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "screens/screen_state.h"
+#include "core/log_screen_state.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -16,12 +16,10 @@ namespace corvalo {
 
 class BusyButton;
 class ElidedTextLabel;
-class LiveLog;
-class ScrollController;
 
 // The converter's state: one source video, the target format, and a job that copies
 // the video's streams into a new file of that format beside it.
-class ConverterScreenState : public ScreenState
+class ConverterScreenState : public LogScreenState
 {
     Q_OBJECT
 public:
@@ -38,18 +36,18 @@ public:
     QString _selectedFormat = QStringLiteral("MP4");
     const QStringList _formats{QStringLiteral("MP4"), QStringLiteral("MKV"), QStringLiteral("WEBM")};
     bool _isConverting = false;
-    LiveLog *const _logs;
-    ScrollController *const _scrollController;
 
     // Asks for a video in the open panel; a cancelled panel changes nothing.
     QCoro::Task<> _pickFile();
     // Runs one conversion of the chosen file into the chosen format.
     QCoro::Task<> _startConversion();
-    void _scrollToBottom();
     // The drop-down's choice; a running conversion keeps the format it started with.
     void _selectFormat(const QString &format);
 
 private:
+    // The conversion itself, from its place lines to its closing line.
+    QCoro::Task<> convert(QString sourcePath, QString format);
+
     Services &m_services;
 };
 

@@ -63,14 +63,8 @@ QCoro::Task<> LoginScreenState::_login()
             co_await keepMember(preferences, credentials, *answer.member);
         else
             refusal = answer.message;
-    } catch (const SignInError &error) {
-        failure = error.description();
-    } catch (const CredentialError &error) {
-        failure = error.description();
-    } catch (const PreferencesError &error) {
-        failure = error.description();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = describe(error);
     }
     if (!self)
         co_return;

@@ -5,6 +5,9 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/failure.h"
+#include "core/files/files.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "screens/frame_grid.h"
 #include "screens/poster_frames.h"
@@ -29,44 +32,6 @@
 namespace corvalo {
 
 namespace {
-
-// A failure of a job step, with the text the status shows after the screen's words.
-class StepFailure : public std::runtime_error
-{
-public:
-    explicit StepFailure(const QString &description)
-        : std::runtime_error(description.toStdString())
-    {
-    }
-};
-
-QString describe(const std::exception &error)
-{
-    if (const auto *start = dynamic_cast<const ToolStartError *>(&error))
-        return start->description();
-    return QString::fromUtf8(error.what());
-}
-
-// Makes the folder (one level) unless a folder is there already.
-void ensureFolder(const QString &path)
-{
-    const std::filesystem::path folder(QFile::encodeName(path).toStdString());
-    if (!std::filesystem::is_directory(folder))
-        std::filesystem::create_directory(folder);
-}
-
-// Creates the file or replaces its content; throws with the system's description.
-void writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StepFailure(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw StepFailure(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw StepFailure(file.errorString());
-}
 
 const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
                                {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("webm")}};
@@ -106,49 +71,51 @@ QCoro::Task<> PosterScreenState::_generateFrames()
         _statusMessage = QStringLiteral("กำลังให้ Docker แยกภาพจากวิดีโอ... (อาจใช้เวลาสักครู่)");
     });
 
-    ContainerRunner *runner = m_services.runner;
-    try {
-        const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
-        ensureFolder(framesFolder);
-
-        const QStringList probe = poster::probeArguments(video);
-        const RunResult probed = co_await runner->runToCompletion(probe);
-        if (!self)
-            co_return;
-        if (probed.exitCode != 0)
-            throw StepFailure(QStringLiteral("ffprobe error: ") + probed.standardError);
-        const double duration = poster::parseDuration(probed.standardOutput);
-
-        std::random_device entropy;
-        std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
-        std::mt19937_64 generator(seed);
-        QStringList found;
-        for (int number = 1; number <= poster::frameCount; ++number) {
-            const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
-            const QStringList arguments = poster::frameArguments(video, seconds, number);
-            const RunResult ran = co_await runner->runToCompletion(arguments);
-            if (!self)
-                co_return;
-            if (ran.exitCode == 0)
-                found.append(paths::join(framesFolder, poster::frameName(number)));
-        }
-        update([&] {
-            if (found.isEmpty()) {
-                _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
-            } else {
-                _framePaths = found;
-                _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
-                    + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
-            }
-        });
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + describe(error); });
-    }
+    const std::optional<QString> failure = co_await failureOf(extractFrames(video));
     if (!self)
         co_return;
+    if (failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + *failure; });
     update([&] { _isExtracting = false; });
+}
+
+QCoro::Task<> PosterScreenState::extractFrames(QString video)
+{
+    QPointer<PosterScreenState> self(this);
+    ContainerRunner *runner = m_services.runner;
+    const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
+    files::ensureFolder(framesFolder);
+
+    const QStringList probe = poster::probeArguments(video);
+    const RunResult probed = co_await runner->runToCompletion(probe);
+    if (!self)
+        co_return;
+    if (probed.exitCode != 0)
+        throw Failure(QStringLiteral("ffprobe error: ") + probed.standardError);
+    const double duration = poster::parseDuration(probed.standardOutput);
+
+    std::random_device entropy;
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+    std::mt19937_64 generator(seed);
+    QStringList found;
+    for (int number = 1; number <= poster::frameCount; ++number) {
+        const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
+        const QStringList arguments = poster::frameArguments(video, seconds, number);
+        const RunResult ran = co_await runner->runToCompletion(arguments);
+        if (!self)
+            co_return;
+        if (ran.exitCode == 0)
+            found.append(paths::join(framesFolder, poster::frameName(number)));
+    }
+    update([&] {
+        if (found.isEmpty()) {
+            _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
+        } else {
+            _framePaths = found;
+            _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
+                + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
+        }
+    });
 }
 
 QCoro::Task<> PosterScreenState::_captureAndSavePoster()
@@ -172,11 +139,11 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
                 co_return;
             PosterComposition *composition = _posterKey.find();
             if (!composition)
-                throw StepFailure(QStringLiteral("ไม่สามารถหาวัตถุภาพได้"));
+                throw Failure(QStringLiteral("ไม่สามารถหาวัตถุภาพได้"));
             const QByteArray png = encodePng(composition->capture(2.0));
             if (png.isEmpty())
-                throw StepFailure(QStringLiteral("ไม่สามารถแปลงภาพได้"));
-            writeWholeFile(*target, png);
+                throw Failure(QStringLiteral("ไม่สามารถแปลงภาพได้"));
+            files::writeWholeFile(*target, png);
             update([&] {
                 _statusMessage = QStringLiteral("🎉 บันทึกโปสเตอร์เสร็จสมบูรณ์!\n📁 ไฟล์: ") + paths::baseName(*target);
             });

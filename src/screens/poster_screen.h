@@ -54,6 +54,9 @@ public:
     std::chrono::milliseconds captureDelay{150};
 
 private:
+    // The probe and the stills, up to the status text of the outcome.
+    QCoro::Task<> extractFrames(QString video);
+
     const Services &m_services;
 };
 

@@ -5,6 +5,7 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "screens/sheet_view.h"
 #include "tools/container_runner.h"
@@ -91,33 +92,30 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
             + QString::number(width) + QStringLiteral(" px)...");
     });
 
-    try {
-        const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
-        const QStringList arguments = thumbnail::sheetArguments(video, grid, width);
-        const RunResult result = co_await m_services.runner->runToCompletion(arguments);
-        if (!self)
-            co_return;
-        if (result.exitCode != 0) {
-            update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError; });
-        } else {
-            update([&] {
-                _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
-                    + QStringLiteral(" px)");
-                _thumbnailPath = outputPath;
-            });
-        }
-    } catch (const ToolStartError &error) {
-        if (!self)
-            co_return;
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + error.description(); });
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + QString::fromUtf8(error.what()); });
-    }
+    const std::optional<QString> failure = co_await failureOf(makeSheet(video, grid, width));
     if (!self)
         co_return;
+    if (failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + *failure; });
     update([&] { _isGenerating = false; });
+}
+
+QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int width)
+{
+    QPointer<ThumbnailScreenState> self(this);
+    const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
+    const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width));
+    if (!self)
+        co_return;
+    update([&] {
+        if (result.exitCode != 0) {
+            _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
+        } else {
+            _statusMessage =
+                QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width) + QStringLiteral(" px)");
+            _thumbnailPath = outputPath;
+        }
+    });
 }
 
 namespace {

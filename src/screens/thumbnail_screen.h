@@ -67,6 +67,9 @@ public:
     QCoro::Task<> _generateThumbnail();
 
 private:
+    // The vcsi run and its outcome in the status text.
+    QCoro::Task<> makeSheet(QString video, QString grid, int width);
+
     const Services &m_services;
 };
 

@@ -6,6 +6,8 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/files/files.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "platform/notices.h"
 #include "release/announce_url_field.h"
@@ -13,7 +15,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/scroll_controller.h"
 #include "tools/tool_arguments.h"
 
 #include <QCheckBox>
@@ -86,24 +87,10 @@ QStringList arguments(const Plan &plan, const QString &announce, const QString &
     return args;
 }
 
-std::optional<QString> renameWithoutReplacing(const QString &from, const QString &to)
-{
-    const QFileInfo target(to);
-    if (target.exists() || target.isSymLink())
-        return QStringLiteral("Cannot rename \"%1\" to \"%2\": a file named \"%2\" already exists in the folder")
-            .arg(paths::baseName(from), paths::baseName(to));
-    QFile file(from);
-    if (!file.rename(to))
-        return QStringLiteral("Cannot rename \"%1\": %2").arg(paths::baseName(from), file.errorString());
-    return std::nullopt;
-}
-
 } // namespace torrent
 
 TorrentScreenState::TorrentScreenState(const Services &services, QObject *parent)
-    : ScreenState(parent)
-    , _logs(new LiveLog(this))
-    , _scrollController(new ScrollController(this))
+    : LogScreenState(parent)
     , m_services(services)
     , m_announce(new AnnounceUrlState(services, this))
 {
@@ -144,7 +131,7 @@ QCoro::Task<> TorrentScreenState::_startHashing()
     }
     try {
         co_await m_announce->store(announce);
-    } catch (const PreferencesError &error) {
+    } catch (const Failure &error) {
         // Without the address stored the run does not begin; the user is told why.
         services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
         co_return;
@@ -159,83 +146,48 @@ QCoro::Task<> TorrentScreenState::_startHashing()
     });
 
     const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
-    std::optional<QString> failure;
+    const std::optional<QString> failure = co_await failureOf(hash(plan, announce));
+    if (!self)
+        co_return;
+    _reportFailure(failure, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
+    update([&] { _isHashing = false; });
+}
+
+QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
+{
+    QPointer<TorrentScreenState> self(this);
     if (plan.newName != plan.sourceName) {
         const QString renamed = paths::join(plan.sourceFolder, plan.newName);
-        failure = torrent::renameWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed);
-        if (!failure) {
-            update([&] {
-                _logs->append(QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ") + plan.newName);
-                _selectedFilePath = renamed;
-            });
-        }
-    }
-
-    if (!failure) {
-        const QStringList args = torrent::arguments(plan, announce, _pieceSize, _isPrivate);
+        files::moveWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed,
+                                    QStringLiteral("rename \"%1\" to \"%2\"").arg(plan.sourceName, plan.newName));
         update([&] {
-            if (_isPrivate)
-                _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
-            _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
+            _logs->append(QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ") + plan.newName);
+            _selectedFilePath = renamed;
         });
-        auto onOutput = [self](const QString &chunk) {
-            if (!self)
-                return;
-            self->update([&] { appendChunkLines(*self->_logs, chunk); });
-            self->_scrollToBottom();
-        };
-        auto onError = [self](const QString &chunk) {
-            if (!self)
-                return;
-            self->update([&] { self->_logs->append(QStringLiteral("ℹ️ Info/Error: ") + chunk); });
-            self->_scrollToBottom();
-        };
-        int exitCode = 0;
-        try {
-            exitCode = co_await services.runner->startStreaming(args, onOutput, onError);
-        } catch (const ToolStartError &error) {
-            failure = error.description();
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (!self)
-            co_return;
-        if (!failure) {
-            update([&] {
-                if (exitCode == 0) {
-                    _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
-                    _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ")
-                                  + paths::join(plan.sourceFolder, plan.torrentName));
-                } else {
-                    _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ") + QString::number(exitCode)
-                                  + u')');
-                }
-            });
-        }
     }
-    if (failure)
-        update([&] { _logs->append(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ") + *failure); });
-    update([&] { _isHashing = false; });
+    const QStringList args = torrent::arguments(plan, announce, _pieceSize, _isPrivate);
+    update([&] {
+        if (_isPrivate)
+            _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
+        _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
+    });
+    const int exitCode = co_await streamIntoLog(self, *m_services.runner, args, chunks::lines(),
+                                                chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")));
+    if (!self)
+        co_return;
+    update([&] {
+        if (exitCode == 0) {
+            _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
+            _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + paths::join(plan.sourceFolder, plan.torrentName));
+        } else {
+            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ") + QString::number(exitCode) + u')');
+        }
+    });
 }
 
 QCoro::Task<> TorrentScreenState::_loadSavedUrl()
 {
     return m_announce->loadStored();
-}
-
-QCoro::Task<> TorrentScreenState::_saveAnnounceUrl()
-{
-    return m_announce->_saveAnnounceUrl();
-}
-
-QCoro::Task<> TorrentScreenState::_loadAnnounceUrl()
-{
-    return m_announce->_loadAnnounceUrl();
-}
-
-void TorrentScreenState::_scrollToBottom()
-{
-    _scrollController->scrollToBottom();
 }
 
 TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
@@ -316,7 +268,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
         "QPushButton:disabled { background: #2a3338; color: #8a9398; }"));
     layout->addWidget(m_start);
 
-    auto *log = new LogPanel(m_state->_logs, m_state->_scrollController, QStringLiteral("Hashing Log:"),
+    auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"),
                              LogPanel::uniform(LogPanel::orange()), this);
     layout->addWidget(log, 1);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "screens/screen_state.h"
+#include "core/log_screen_state.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,8 +21,6 @@ namespace corvalo {
 class AnnounceUrlField;
 class AnnounceUrlState;
 class BusyButton;
-class LiveLog;
-class ScrollController;
 
 namespace torrent {
 
@@ -47,15 +45,11 @@ Plan plan(const QString &sourcePath, qint64 nowMs);
 // mktorrent's command line for a plan: the source folder mounted at /data, bare names.
 QStringList arguments(const Plan &plan, const QString &announce, const QString &pieceSize, bool isPrivate);
 
-// Renames `from` to `to` within one folder, never replacing a file that already bears
-// the new name. Returns the failure's description, or nothing when it is done.
-std::optional<QString> renameWithoutReplacing(const QString &from, const QString &to);
-
 } // namespace torrent
 
 // The torrent maker's state: the chosen file, piece size, private flag, log, and the
 // job that gives the file a plain name and hashes it with mktorrent.
-class TorrentScreenState : public ScreenState
+class TorrentScreenState : public LogScreenState
 {
     Q_OBJECT
 public:
@@ -69,8 +63,6 @@ public:
     bool _isPrivate = true;
     std::optional<QString> _selectedFilePath;
     bool _isHashing = false;
-    LiveLog *_logs;
-    ScrollController *_scrollController;
 
     void setPieceSize(const QString &value);
     void setPrivate(bool value);
@@ -78,11 +70,11 @@ public:
     QCoro::Task<> _pickFile();
     QCoro::Task<> _startHashing();
     QCoro::Task<> _loadSavedUrl();
-    QCoro::Task<> _saveAnnounceUrl();
-    QCoro::Task<> _loadAnnounceUrl();
-    void _scrollToBottom();
 
 private:
+    // The run itself: the plain name, then mktorrent, up to the closing lines.
+    QCoro::Task<> hash(torrent::Plan plan, QString announce);
+
     const Services &m_services;
     AnnounceUrlState *m_announce;
 };

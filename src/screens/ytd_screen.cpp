@@ -5,6 +5,7 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "platform/notices.h"
 #include "screens/elided_text_label.h"
@@ -12,7 +13,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/scroll_controller.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -30,12 +30,10 @@
 namespace corvalo {
 
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
-    : ScreenState(parent)
+    : LogScreenState(parent)
     , _qualities(ytd::qualities())
     , _selectedQuality(ytd::bestQuality)
     , _formats(ytd::formats())
-    , _logs(new LiveLog(this))
-    , _scrollController(new ScrollController(this))
     , m_services(services)
 {
 }
@@ -47,11 +45,6 @@ QCoro::Task<> YtdScreenState::_pickDirectory()
     if (!self || !folder)
         co_return;
     update([&] { _outputDirectory = *folder; });
-}
-
-void YtdScreenState::_scrollToBottom()
-{
-    _scrollController->scrollToBottom();
 }
 
 void YtdScreenState::_selectQuality(const QString &quality)
@@ -88,57 +81,44 @@ QCoro::Task<> YtdScreenState::_startDownload()
     });
 
     QPointer<YtdScreenState> self(this);
-    ContainerRunner *runner = m_services.runner;
-    auto onOutput = [self](const QString &chunk) {
-        if (!self)
-            return;
-        const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
-        self->update([&] { appendChunkLines(*self->_logs, chunk, progress); });
-        self->_scrollToBottom();
-    };
-    auto onError = [self](const QString &chunk) {
-        if (!self)
-            return;
-        self->update([&] { self->_logs->append(errorPrefix + chunk); });
-        self->_scrollToBottom();
-    };
-
-    std::optional<QString> failure;
-    try {
-        for (qsizetype k = 1; k <= total; ++k) {
-            const QString &address = queue.at(k - 1);
-            update([&] {
-                _logs->append(separatorLine);
-                _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
-            });
-            const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy,
-                                                            _selectedQuality, _selectedFormat, address);
-            const int exitCode = co_await runner->startStreaming(arguments, onOutput, onError);
-            if (!self)
-                co_return;
-            update([&] {
-                if (exitCode == 0)
-                    _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
-                else
-                    _logs->append(QStringLiteral("⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)").arg(k).arg(exitCode));
-            });
-        }
-        update([&] {
-            _logs->append(separatorLine);
-            _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));
-        });
-    } catch (const ToolStartError &error) {
-        failure = error.description();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await failureOf(download(queue, proxy));
     if (!self)
         co_return;
-    if (failure)
-        update([&] { _logs->append(startFailurePrefix + *failure); });
+    _reportFailure(failure, startFailurePrefix);
     update([&] {
         _isDownloading = false;
         _urlField.clear();
+    });
+}
+
+QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
+{
+    QPointer<YtdScreenState> self(this);
+    const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
+    const qsizetype total = queue.size();
+    for (qsizetype k = 1; k <= total; ++k) {
+        const QString &address = queue.at(k - 1);
+        update([&] {
+            _logs->append(separatorLine);
+            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
+        });
+        // The drop-downs are read per address: a change applies from the next one on.
+        const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy,
+                                                        _selectedQuality, _selectedFormat, address);
+        const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
+                                                    chunks::prefixed(errorPrefix));
+        if (!self)
+            co_return;
+        update([&] {
+            if (exitCode == 0)
+                _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
+            else
+                _logs->append(QStringLiteral("⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)").arg(k).arg(exitCode));
+        });
+    }
+    update([&] {
+        _logs->append(separatorLine);
+        _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));
     });
 }
 
@@ -240,7 +220,7 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_startButton->setObjectName(QStringLiteral("startDownloadButton"));
     layout->addWidget(m_startButton);
 
-    auto *logPanel = new LogPanel(m_state->_logs, m_state->_scrollController, QStringLiteral("Live Terminal Log:"),
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"),
                                   LogPanel::uniform(LogPanel::green()), this);
     layout->addWidget(logPanel, 1);
 

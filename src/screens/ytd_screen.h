@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "screens/screen_state.h"
+#include "core/log_screen_state.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -18,12 +18,10 @@ namespace corvalo {
 
 class BusyButton;
 class ElidedTextLabel;
-class LiveLog;
-class ScrollController;
 
 // The downloader's state: addresses, proxy, quality, container and folder, and a job
 // that downloads the addresses one after another into the folder.
-class YtdScreenState : public ScreenState
+class YtdScreenState : public LogScreenState
 {
     Q_OBJECT
 public:
@@ -43,19 +41,19 @@ public:
     const QStringList _formats;
     QString _selectedFormat = QStringLiteral("MKV");
     bool _isDownloading = false;
-    LiveLog *const _logs;
-    ScrollController *const _scrollController;
 
     // Asks for the destination folder; a cancelled panel changes nothing.
     QCoro::Task<> _pickDirectory();
     // Downloads every address of the address field, one after another.
     QCoro::Task<> _startDownload();
-    void _scrollToBottom();
     // The drop-downs' choices; they apply from the next address of a running queue on.
     void _selectQuality(const QString &quality);
     void _selectFormat(const QString &format);
 
 private:
+    // The queue itself, one address after another, up to its closing line.
+    QCoro::Task<> download(QStringList queue, QString proxy);
+
     Services &m_services;
 };
 

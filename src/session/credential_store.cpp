@@ -7,16 +7,6 @@
 
 namespace corvalo {
 
-CredentialError::CredentialError(const QString &description)
-    : std::runtime_error(description.toStdString())
-{
-}
-
-QString CredentialError::description() const
-{
-    return QString::fromStdString(what());
-}
-
 namespace {
 
 // Runs a prepared job to its end; the job belongs to the caller's frame.
@@ -44,7 +34,7 @@ QCoro::Task<> KeychainCredentialStore::write(QString entry, QString secret)
     job->setTextData(secret);
     co_await finish(job.get(), entry);
     if (job->error() != QKeychain::NoError)
-        throw CredentialError(job->errorString());
+        throw Failure(job->errorString());
 }
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString entry)
@@ -54,7 +44,7 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString entry)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw CredentialError(job->errorString());
+        throw Failure(job->errorString());
     co_return job->textData();
 }
 
@@ -63,7 +53,7 @@ QCoro::Task<> KeychainCredentialStore::remove(QString entry)
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
     co_await finish(job.get(), entry);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw CredentialError(job->errorString());
+        throw Failure(job->errorString());
 }
 
 } // namespace corvalo

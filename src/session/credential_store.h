@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include <QCoroTask>
 #include <QString>
 
@@ -7,15 +8,6 @@
 #include <stdexcept>
 
 namespace corvalo {
-
-// The secure credential store cannot do what was asked (no Secret Service or keychain,
-// a locked one, access refused). description() is the platform's own text.
-class CredentialError : public std::runtime_error
-{
-public:
-    explicit CredentialError(const QString &description);
-    QString description() const;
-};
 
 // The platform's secure credential store: secrets kept under an entry name.
 class CredentialStore
@@ -26,7 +18,7 @@ public:
 
     virtual ~CredentialStore() = default;
 
-    // Each completes once the store has done it, or throws CredentialError.
+    // Each completes once the store has done it, or throws Failure.
     virtual QCoro::Task<> write(QString entry, QString secret) = 0;
     // std::nullopt when there is no such entry.
     virtual QCoro::Task<std::optional<QString>> read(QString entry) = 0;

@@ -5,16 +5,6 @@
 
 namespace corvalo {
 
-PreferencesError::PreferencesError(const QString &description)
-    : std::runtime_error(description.toStdString())
-{
-}
-
-QString PreferencesError::description() const
-{
-    return QString::fromStdString(what());
-}
-
 PreferencesStore::PreferencesStore(std::unique_ptr<QSettings> settings)
     : m_settings(std::move(settings))
 {
@@ -75,7 +65,7 @@ void PreferencesStore::write(const QString &key, const std::optional<QVariant> &
             m_settings->setValue(key, before);
         else
             m_settings->remove(key);
-        throw PreferencesError(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
+        throw Failure(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
     }
 }
 
@@ -108,7 +98,7 @@ QCoro::Task<> PreferencesStore::clear()
         // The file still holds every key: so does what is read from memory.
         for (const auto &[key, value] : before)
             m_settings->setValue(key, value);
-        throw PreferencesError(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
+        throw Failure(QStringLiteral("cannot write the preferences file %1").arg(m_settings->fileName()));
     }
     co_return;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -11,14 +12,6 @@
 class QSettings;
 
 namespace corvalo {
-
-// The store cannot keep a value (a file that cannot be written, say).
-class PreferencesError : public std::runtime_error
-{
-public:
-    explicit PreferencesError(const QString &description);
-    QString description() const;
-};
 
 // The program's persistent key-value preferences: loaded once, answered from memory,
 // every write waited for until it is on disk. On macOS the user's preferences of the
@@ -46,7 +39,7 @@ public:
     std::optional<bool> boolValue(const QString &key) const;
     std::optional<QString> textValue(const QString &key) const;
 
-    // Each completes once the value is stored, or throws PreferencesError and leaves
+    // Each completes once the value is stored, or throws Failure and leaves
     // the earlier value in place.
     QCoro::Task<> setBool(QString key, bool value);
     QCoro::Task<> setText(QString key, QString value);

@@ -20,16 +20,6 @@
 
 namespace corvalo {
 
-SignInError::SignInError(const QString &description)
-    : std::runtime_error(description.toStdString())
-{
-}
-
-QString SignInError::description() const
-{
-    return QString::fromStdString(what());
-}
-
 QUrl signInUrl(const QString &membershipHost)
 {
     return QUrl(QStringLiteral("https://") + membershipHost + QStringLiteral("/api/mobile/login"));
@@ -97,7 +87,7 @@ SignInAnswer readAnswer(int status, const QString &text)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw SignInError(QStringLiteral("the answer is not JSON: %1 at offset %2")
+        throw Failure(QStringLiteral("the answer is not JSON: %1 at offset %2")
                               .arg(parseError.errorString())
                               .arg(parseError.offset));
     const QJsonObject body = document.object();
@@ -107,24 +97,24 @@ SignInAnswer readAnswer(int status, const QString &text)
         if (message.isUndefined() || !document.isObject())
             return {std::nullopt, defaultSignInFailure};
         if (!message.isString())
-            throw SignInError(QStringLiteral("the answer's \"message\" is not a text"));
+            throw Failure(QStringLiteral("the answer's \"message\" is not a text"));
         return {std::nullopt, message.toString()};
     }
 
     if (!document.isObject())
-        throw SignInError(QStringLiteral("the answer is not a JSON object"));
+        throw Failure(QStringLiteral("the answer is not a JSON object"));
     const QJsonValue token = body.value(QStringLiteral("token"));
     if (!token.isString())
-        throw SignInError(QStringLiteral("the answer has no text \"token\""));
+        throw Failure(QStringLiteral("the answer has no text \"token\""));
     const QJsonValue user = body.value(QStringLiteral("user"));
     if (!user.isObject())
-        throw SignInError(QStringLiteral("the answer has no \"user\" object"));
+        throw Failure(QStringLiteral("the answer has no \"user\" object"));
     const QJsonValue id = user.toObject().value(QStringLiteral("id"));
     if (id.isUndefined())
-        throw SignInError(QStringLiteral("the answer's \"user\" has no \"id\""));
+        throw Failure(QStringLiteral("the answer's \"user\" has no \"id\""));
     const QJsonValue name = user.toObject().value(QStringLiteral("name"));
     if (!name.isString())
-        throw SignInError(QStringLiteral("the answer's \"user\" has no text \"name\""));
+        throw Failure(QStringLiteral("the answer's \"user\" has no text \"name\""));
     return {Member{token.toString(), jsonText(id), name.toString()}, QString()};
 }
 
@@ -146,7 +136,7 @@ QCoro::Task<SignInAnswer> signIn(QString membershipHost, QString email, QString 
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw SignInError(reply->errorString());
+        throw Failure(reply->errorString());
     const QByteArray body = reply->readAll();
     const QString text = decodeAnswer(body, reply->rawHeader("Content-Type"));
     co_return readAnswer(status.toInt(), text);
@@ -171,9 +161,9 @@ QCoro::Task<> restore(PreferencesStore *preferences, QString key, std::optional<
 QCoro::Task<> keepMember(PreferencesStore *preferences, CredentialStore *credentials, Member member)
 {
     if (!preferences)
-        throw SignInError(QStringLiteral("the preferences store is not available"));
+        throw Failure(QStringLiteral("the preferences store is not available"));
     if (!credentials)
-        throw SignInError(QStringLiteral("the secure credential store is not available"));
+        throw Failure(QStringLiteral("the secure credential store is not available"));
 
     const std::optional<QString> userIdBefore = preferences->textValue(PreferencesStore::userIdKey);
     const std::optional<QString> usernameBefore = preferences->textValue(PreferencesStore::usernameKey);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include <QByteArray>
 #include <QCoroTask>
 #include <QSslConfiguration>
@@ -12,16 +13,6 @@
 class QJsonValue;
 
 namespace corvalo {
-
-// The exchange did not come to an answer that can be read: no connection, no answer,
-// a body that is not JSON, a value of another kind than expected, a missing token or
-// name. description() is the platform's text where the platform reports the failure.
-class SignInError : public std::runtime_error
-{
-public:
-    explicit SignInError(const QString &description);
-    QString description() const;
-};
 
 // What a successful sign-in hands over.
 struct Member
@@ -56,13 +47,13 @@ QString decodeAnswer(const QByteArray &body, const QByteArray &contentType);
 // A JSON value in its text form: 17 gives "17", a text gives itself.
 QString jsonText(const QJsonValue &value);
 
-// Reads the answer of the given status. Throws SignInError when the text is not JSON,
+// Reads the answer of the given status. Throws Failure when the text is not JSON,
 // when a 200 answer lacks a text "token", an object "user" with an "id" and a text
 // "name", or when another answer's "message" is not a text.
 SignInAnswer readAnswer(int status, const QString &text);
 
 // Posts the form and reads the answer. `tls` names the authorities to trust; the
-// default is the system's. No time limit of its own. Throws SignInError.
+// default is the system's. No time limit of its own. Throws Failure.
 QCoro::Task<SignInAnswer> signIn(QString membershipHost, QString email, QString password,
                                  QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
 

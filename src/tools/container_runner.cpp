@@ -11,16 +11,6 @@
 
 namespace corvalo {
 
-ToolStartError::ToolStartError(const QString &description)
-    : std::runtime_error(description.toStdString())
-{
-}
-
-QString ToolStartError::description() const
-{
-    return QString::fromStdString(what());
-}
-
 QString toolSearchPath()
 {
     return qEnvironmentVariable("PATH")
@@ -76,12 +66,12 @@ struct StreamReader
 };
 
 // Starts `docker` with the arguments; the process belongs to the runner and deletes
-// itself once it has ended. Throws ToolStartError when it cannot be started.
+// itself once it has ended. Throws Failure when it cannot be started.
 QProcess *startDocker(ContainerRunner *runner, const QString &searchPath, const QStringList &arguments)
 {
     const QString program = ContainerRunner::resolveDocker(searchPath);
     if (program.isEmpty())
-        throw ToolStartError(QStringLiteral("docker: command not found in PATH (%1)").arg(searchPath));
+        throw Failure(QStringLiteral("docker: command not found in PATH (%1)").arg(searchPath));
 
     auto *process = new QProcess(runner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -96,7 +86,7 @@ QProcess *startDocker(ContainerRunner *runner, const QString &searchPath, const 
     if (!process->waitForStarted(-1)) {
         const QString description = QStringLiteral("%1: %2").arg(program, process->errorString());
         process->deleteLater();
-        throw ToolStartError(description);
+        throw Failure(description);
     }
     return process;
 }

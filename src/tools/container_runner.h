@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,14 +17,6 @@ struct RunResult
     int exitCode = 0;
     QString standardOutput;
     QString standardError;
-};
-
-// `docker` could not be started: not found along the search path, or not executable.
-class ToolStartError : public std::runtime_error
-{
-public:
-    explicit ToolStartError(const QString &description);
-    QString description() const;
 };
 
 // The PATH handed to every `docker` child: the program's own PATH (empty when unset)
@@ -50,10 +43,10 @@ public:
 
     // Streams each decoded chunk to the handlers as it arrives and yields the exit
     // code. Every chunk is delivered before the exit code is yielded. Throws
-    // ToolStartError, without calling a handler, when `docker` cannot be started.
+    // Failure, without calling a handler, when `docker` cannot be started.
     QCoro::Task<int> startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError);
 
-    // Collects both streams to their ends. Throws ToolStartError like startStreaming.
+    // Collects both streams to their ends. Throws Failure like startStreaming.
     QCoro::Task<RunResult> runToCompletion(QStringList arguments);
 
     // The absolute path of `docker` along `searchPath`, or empty when there is none.

@@ -2,21 +2,26 @@
 
 #include "tools/live_log.h"
 #include "tools/log_view.h"
-#include "tools/scroll_controller.h"
+#include "core/log_screen_state.h"
 
 #include <QEasingCurve>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvalo {
 
-LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &caption, LineColour colour,
-                   QWidget *parent)
+LogPanel::LogPanel(LogScreenState *state, const QString &caption, LineColour colour, QWidget *parent)
+    : LogPanel(state->_logs, caption, std::move(colour), parent)
+{
+    connect(state, &LogScreenState::scrollToBottomRequested, this, &LogPanel::scrollToBottom);
+}
+
+LogPanel::LogPanel(LiveLog *log, const QString &caption, LineColour colour, QWidget *parent)
     : QWidget(parent)
-    , m_scroll(scroll)
 {
     setObjectName(QStringLiteral("logPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -54,16 +59,9 @@ LogPanel::LogPanel(LiveLog *log, ScrollController *scroll, const QString &captio
         QScrollBar *bar = m_view->verticalScrollBar();
         bar->setValue(bar->maximum());
     });
-
-    if (m_scroll)
-        m_scroll->attach(this);
 }
 
-LogPanel::~LogPanel()
-{
-    if (m_scroll)
-        m_scroll->detach(this);
-}
+LogPanel::~LogPanel() = default;
 
 LogPanel::LineColour LogPanel::uniform(QColor colour)
 {
@@ -85,6 +83,16 @@ QColor LogPanel::green() { return QColor(0x69, 0xf0, 0xae); }
 QColor LogPanel::orange() { return QColor(0xff, 0xab, 0x40); }
 QColor LogPanel::red() { return QColor(0xff, 0x6e, 0x6e); }
 QColor LogPanel::lightPurple() { return QColor(0xd1, 0xb3, 0xff); }
+
+void LogPanel::scrollToBottom()
+{
+    // A zero timer runs after the update that asked for it has been drawn; a panel that
+    // is not shown stays where it is.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            animateToEnd();
+    });
+}
 
 void LogPanel::animateToEnd()
 {

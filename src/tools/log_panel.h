@@ -13,7 +13,7 @@ namespace corvalo {
 
 class LiveLog;
 class LogView;
-class ScrollController;
+class LogScreenState;
 
 // The terminal-like panel under a bold caption that shows a LiveLog: near-black,
 // "Courier" 13, long lines wrapped, lines laid out only as they come into view.
@@ -23,8 +23,9 @@ class LogPanel : public QWidget
 public:
     using LineColour = std::function<QColor(const QString &line)>;
 
-    LogPanel(LiveLog *log, ScrollController *scroll, const QString &caption, LineColour colour,
-             QWidget *parent = nullptr);
+    // A panel of `state`'s log that answers its requests to scroll to the end.
+    LogPanel(LogScreenState *state, const QString &caption, LineColour colour, QWidget *parent = nullptr);
+    LogPanel(LiveLog *log, const QString &caption, LineColour colour, QWidget *parent = nullptr);
     ~LogPanel() override;
 
     // One colour for every line.
@@ -39,11 +40,13 @@ public:
 
     // Animates the list to its end as laid out now, over 200 ms, easing out.
     void animateToEnd();
+    // Once the next frame has been drawn: animates to the end if the panel is shown;
+    // otherwise nothing. The last animation started governs.
+    void scrollToBottom();
 
     LogView *view() const { return m_view; }
 
 private:
-    QPointer<ScrollController> m_scroll;
     QLabel *m_caption = nullptr;
     LogView *m_view = nullptr;
     QPropertyAnimation *m_animation = nullptr;

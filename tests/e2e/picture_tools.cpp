@@ -48,7 +48,7 @@ private Q_SLOTS:
         try {
             const QStringList arguments{u"info"_s};
             ready = QCoro::waitFor(runner.runToCompletion(arguments)).exitCode == 0;
-        } catch (const ToolStartError &) {
+        } catch (const Failure &) {
         }
         if (!ready) {
             if (qEnvironmentVariableIsSet("CI"))

@@ -1,6 +1,7 @@
 // The Auto Batch against the stand-in docker: the log of a run, the title folders and
 // moves, the three failure forms, a failure never stopping the run, files that are never
 // replaced, the video in flight when the screen is left, and the view.
+#include "support/files.h"
 #include "release/announce_url_field.h"
 #include "screens/batch_screen.h"
 #include "support/fake_docker.h"
@@ -24,18 +25,6 @@ using namespace corvalo::testing;
 namespace {
 const QString announce = QStringLiteral("https://t.example/announce.php?passkey=0123456789abcdef0123456789abcdef/");
 const QString hyphens = QString(41, u'-');
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QStringList turn(int i, int n, const QString &title, bool madeFolder)
 {

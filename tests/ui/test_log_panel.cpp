@@ -5,7 +5,7 @@
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
 #include "tools/log_view.h"
-#include "tools/scroll_controller.h"
+#include "core/log_screen_state.h"
 #include "support/test_services.h"
 
 #include <QApplication>
@@ -47,8 +47,7 @@ private Q_SLOTS:
     void followsTheLogAndFindsItsEnd()
     {
         LiveLog log;
-        ScrollController scroll;
-        LogPanel panel(&log, &scroll, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
+        LogPanel panel(&log, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
         panel.resize(500, 300);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -117,7 +116,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QStringList, lines);
         LiveLog log;
-        LogPanel panel(&log, nullptr, u"Live Terminal Log:"_s, LogPanel::uniform(LogPanel::green()));
+        LogPanel panel(&log, u"Live Terminal Log:"_s, LogPanel::uniform(LogPanel::green()));
         panel.resize(width, 500);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -163,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(LogPanel::byOutcome()(line), colour);
 
         LiveLog log;
-        LogPanel panel(&log, nullptr, QStringLiteral("Live Status Log:"), LogPanel::byOutcome());
+        LogPanel panel(&log, QStringLiteral("Live Status Log:"), LogPanel::byOutcome());
         log.append(QStringLiteral("first"));
         log.append(line);
         QCOMPARE(panel.view()->lineColour(1), colour);
@@ -171,28 +170,27 @@ private Q_SLOTS:
 
     void scrollsToTheEndOnlyWhileShown()
     {
-        LiveLog log;
-        ScrollController scroll;
-        auto *panel = new LogPanel(&log, &scroll, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
+        LogScreenState state;
+        LiveLog &log = *state._logs;
+        auto *panel = new LogPanel(&state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()));
         panel->resize(400, 200);
         for (int i = 0; i < 500; ++i)
             log.append(QStringLiteral("line %1 with enough words to wrap in a narrow panel, again and again").arg(i));
         QScrollBar *bar = panel->view()->verticalScrollBar();
 
         // Not shown: the request does nothing.
-        scroll.scrollToBottom();
+        state._scrollToBottom();
         QTest::qWait(300);
         QCOMPARE(bar->value(), 0);
 
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
-        scroll.scrollToBottom();
+        state._scrollToBottom();
         QVERIFY(testing::waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000));
 
         // Gone: the request neither scrolls nor crashes.
         delete panel;
-        QVERIFY(!scroll.isAttached());
-        scroll.scrollToBottom();
+        state._scrollToBottom();
         QTest::qWait(50);
     }
 };

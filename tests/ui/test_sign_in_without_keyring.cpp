@@ -19,7 +19,7 @@ QCoro::Task<QString> writeFailure(CredentialStore &store)
 {
     try {
         co_await store.write(CredentialStore::tokenEntry, QStringLiteral("t"));
-    } catch (const CredentialError &error) {
+    } catch (const Failure &error) {
         co_return error.description();
     }
     co_return QString();

@@ -1,5 +1,6 @@
 // The torrent maker against the stand-in docker: the run's log, the rename on disk,
 // mktorrent's command line, the failures, and the view's wiring.
+#include "support/files.h"
 #include "release/announce_url_field.h"
 #include "screens/torrent_screen.h"
 #include "support/fake_docker.h"
@@ -23,18 +24,6 @@ using namespace corvalo::testing;
 
 namespace {
 const QString announce = QStringLiteral("https://t.example/announce.php?passkey=0123456789abcdef0123456789abcdef/");
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 struct Fixture
 {

@@ -1,5 +1,6 @@
 // The announce address: decoding of its text file, the start-up load, saving to and
 // loading from a file, and what is stored when.
+#include "support/files.h"
 #include "release/announce_url_field.h"
 #include "screens/screen_state.h"
 #include "support/test_services.h"
@@ -15,18 +16,6 @@ using namespace corvalo::testing;
 
 namespace {
 const QString stored = QStringLiteral("https://t.example/announce.php?passkey=0123456789abcdef0123456789abcdef/");
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A screen state with the field inside it, counting its updates.
 struct Fixture

@@ -1,5 +1,6 @@
 // The Auto Batch's pure rules: titles and title folders, the three command lines, the
 // folder that is made only when missing, and the move that never replaces a file.
+#include "support/files.h"
 #include "screens/batch_screen.h"
 
 #include <QDir>
@@ -8,19 +9,10 @@
 #include <QTest>
 
 using namespace corvalo;
+using corvalo::testing::readFile;
+using corvalo::testing::writeFile;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 const QString announce = QStringLiteral("https://t.example/announce.php?passkey=x/");
 } // namespace
 
@@ -83,44 +75,6 @@ private Q_SLOTS:
                  (QStringList{"./-x.mkv", "-g", "4x4", "-w", "1024", "-o", "./-x_thumb.jpg"}));
         QCOMPARE(batch::torrentArguments(dash, announce).mid(11), (QStringList{"./-x.torrent", "./-x.mkv"}));
         QCOMPARE(batch::posterArguments(dash).mid(9), (QStringList{"./-x.mkv", "-vframes", "1", "-q:v", "2", "./-x_poster.jpg"}));
-    }
-
-    void folderIsMadeOnlyWhenMissing()
-    {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("Movie"));
-        QVERIFY(batch::ensureFolder(folder));
-        QVERIFY(QFileInfo(folder).isDir());
-        QVERIFY(!batch::ensureFolder(folder));
-
-        // A file that holds the path (a video without an extension) cannot become its folder.
-        const QString video = dir.filePath(QStringLiteral("movie"));
-        writeFile(video, "video");
-        try {
-            batch::ensureFolder(video);
-            QFAIL("a file in the way was not reported");
-        } catch (const std::runtime_error &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("movie")), error.what());
-        }
-        QCOMPARE(readFile(video), QByteArray("video"));
-    }
-
-    void moveNeverReplaces()
-    {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Movie")));
-        const QString from = dir.filePath(QStringLiteral("Movie.mkv"));
-        const QString to = dir.filePath(QStringLiteral("Movie/Movie.mkv"));
-        writeFile(from, "new");
-        writeFile(to, "earlier");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, batch::moveWithoutReplacing(from, to));
-        QCOMPARE(readFile(from), QByteArray("new"));
-        QCOMPARE(readFile(to), QByteArray("earlier"));
-
-        QFile::remove(to);
-        batch::moveWithoutReplacing(from, to);
-        QCOMPARE(readFile(to), QByteArray("new"));
-        QVERIFY(!QFile::exists(from));
     }
 
     void countText()

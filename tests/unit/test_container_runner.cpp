@@ -150,8 +150,8 @@ private Q_SLOTS:
         ContainerRunner missing([] { return QStringLiteral("/nonexistent-a:/nonexistent-b"); });
         bool called = false;
         auto handler = [&](const QString &) { called = true; };
-        QVERIFY_THROWS_EXCEPTION(ToolStartError, testing::await(missing.startStreaming({QStringLiteral("info")}, handler, handler)));
-        QVERIFY_THROWS_EXCEPTION(ToolStartError, testing::await(missing.runToCompletion({QStringLiteral("info")})));
+        QVERIFY_THROWS_EXCEPTION(Failure, testing::await(missing.startStreaming({QStringLiteral("info")}, handler, handler)));
+        QVERIFY_THROWS_EXCEPTION(Failure, testing::await(missing.runToCompletion({QStringLiteral("info")})));
         QVERIFY(!called);
 
         // A `docker` that is there but cannot be executed.
@@ -165,7 +165,7 @@ private Q_SLOTS:
         try {
             testing::await(unrunnable.startStreaming({QStringLiteral("info")}, handler, handler));
             QFAIL("no error raised");
-        } catch (const ToolStartError &error) {
+        } catch (const Failure &error) {
             QVERIFY(!error.description().isEmpty());
         }
         QVERIFY(!called);

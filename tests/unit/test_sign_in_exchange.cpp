@@ -147,7 +147,7 @@ private Q_SLOTS:
                 QVERIFY(!answer.member);
                 QCOMPARE(QStringLiteral("message:") + answer.message, outcome);
             }
-        } catch (const SignInError &error) {
+        } catch (const Failure &error) {
             QVERIFY2(outcome == QStringLiteral("failure"), qPrintable(error.description()));
             QVERIFY(!error.description().isEmpty());
         }

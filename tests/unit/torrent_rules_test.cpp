@@ -1,5 +1,6 @@
 // The torrent maker's pure rules: the plain-name rule, the names of a run, mktorrent's
 // command line, and the rename that never replaces another file.
+#include "support/files.h"
 #include "screens/torrent_screen.h"
 
 #include <QDir>
@@ -8,21 +9,12 @@
 #include <QTest>
 
 using namespace corvalo;
+using corvalo::testing::readFile;
+using corvalo::testing::writeFile;
 
 namespace {
 constexpr qint64 now = 1718000000000;
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class TorrentRulesTest : public QObject
@@ -102,41 +94,6 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{"18=18 (256 KB)", "19=19 (512 KB)", "20=20 (1 MB)", "21=21 (2 MB)", "22=22 (4 MB)"}));
     }
 
-    void renameNeverReplaces()
-    {
-        QTemporaryDir dir;
-        const QString from = dir.filePath(QStringLiteral("My Movie.mkv"));
-        const QString to = dir.filePath(QStringLiteral("My_Movie.mkv"));
-        writeFile(from, "source");
-        writeFile(to, "other");
-
-        const std::optional<QString> failure = torrent::renameWithoutReplacing(from, to);
-        QVERIFY(failure);
-        QVERIFY2(failure->contains(QStringLiteral("My_Movie.mkv")), qPrintable(*failure));
-        QCOMPARE(readFile(from), QByteArray("source"));
-        QCOMPARE(readFile(to), QByteArray("other"));
-
-        // A dangling link holds the name as well.
-        QFile::remove(to);
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), to));
-        QVERIFY(torrent::renameWithoutReplacing(from, to));
-        QCOMPARE(readFile(from), QByteArray("source"));
-    }
-
-    void renameMovesOrDescribes()
-    {
-        QTemporaryDir dir;
-        const QString from = dir.filePath(QStringLiteral("a b.mkv"));
-        const QString to = dir.filePath(QStringLiteral("a_b.mkv"));
-        writeFile(from, "source");
-        QCOMPARE(torrent::renameWithoutReplacing(from, to), std::nullopt);
-        QCOMPARE(readFile(to), QByteArray("source"));
-        QVERIFY(!QFile::exists(from));
-
-        const std::optional<QString> missing = torrent::renameWithoutReplacing(from, dir.filePath(QStringLiteral("x.mkv")));
-        QVERIFY(missing);
-        QVERIFY(!missing->isEmpty());
-    }
 };
 
 QTEST_GUILESS_MAIN(TorrentRulesTest)

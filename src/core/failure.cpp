@@ -1,0 +1,20 @@
+#include "core/failure.h"
+
+namespace corvalo {
+
+Failure::Failure(const QString &description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+QString Failure::description() const
+{
+    return QString::fromStdString(what());
+}
+
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace corvalo

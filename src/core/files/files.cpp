@@ -1,0 +1,54 @@
+#include "core/files/files.h"
+
+#include "common/paths.h"
+#include "core/failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace corvalo::files {
+
+void refuseExisting(const QString &path, const QString &action)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        throw Failure(QStringLiteral("Cannot %1: the folder already holds a file named \"%2\"")
+                          .arg(action, paths::baseName(path)));
+}
+
+void moveWithoutReplacing(const QString &from, const QString &to, const QString &action)
+{
+    refuseExisting(to, action);
+    QFile file(from);
+    if (!file.rename(to))
+        throw Failure(QStringLiteral("Cannot %1: %2").arg(action, file.errorString()));
+}
+
+bool ensureFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        throw Failure(QStringLiteral("Cannot create the folder \"%1\": %2")
+                          .arg(paths::baseName(path), QString::fromLocal8Bit(error.message())));
+    return true;
+}
+
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Failure(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw Failure(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(file.errorString());
+}
+
+} // namespace corvalo::files

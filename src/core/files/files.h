@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File operations that never replace what the user has: each refuses, with a Failure
+// naming the file in the way, when something (a file, a folder, a link, even a dangling
+// one) already stands at its target.
+namespace corvalo::files {
+
+// Throws Failure "Cannot ACTION: the folder already holds a file named "NAME"" when
+// something stands at `path`.
+void refuseExisting(const QString &path, const QString &action);
+
+// Moves or renames the file `from` to `to` within one file system. `action` says what
+// the step is for the description ("rename \"a b.mkv\" to \"a_b.mkv\"").
+void moveWithoutReplacing(const QString &from, const QString &to, const QString &action);
+
+// Makes the folder (one level) unless a folder is there already; true when it was made.
+// A file in its place, or a parent that is missing, is a Failure.
+bool ensureFolder(const QString &path);
+
+// Creates the file or replaces its content: the user chose it in a save panel.
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace corvalo::files

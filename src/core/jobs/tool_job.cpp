@@ -1,0 +1,59 @@
+#include "core/jobs/tool_job.h"
+
+#include "core/failure.h"
+#include "core/log_screen_state.h"
+#include "common/paths.h"
+#include "tools/container_runner.h"
+
+#include <exception>
+
+namespace corvalo {
+
+namespace chunks {
+
+ChunkRule trimmed()
+{
+    return [](LiveLog &log, const QString &chunk) { log.append(corvalo::trimmed(chunk)); };
+}
+
+ChunkRule lines(ProgressRule progress)
+{
+    return [progress = std::move(progress)](LiveLog &log, const QString &chunk) {
+        appendChunkLines(log, chunk, progress);
+    };
+}
+
+ChunkRule prefixed(QString prefix)
+{
+    return [prefix = std::move(prefix)](LiveLog &log, const QString &chunk) { log.append(prefix + chunk); };
+}
+
+} // namespace chunks
+
+QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
+                               ChunkRule standardOutput, ChunkRule standardError)
+{
+    const QPointer<LogScreenState> state(screen);
+    auto into = [state](ChunkRule rule) {
+        return [state, rule = std::move(rule)](const QString &chunk) {
+            if (!state)
+                return;
+            state->update([&] { rule(*state->_logs, chunk); });
+            state->_scrollToBottom();
+        };
+    };
+    co_return co_await runner.startStreaming(std::move(arguments), into(std::move(standardOutput)),
+                                             into(std::move(standardError)));
+}
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body)
+{
+    try {
+        co_await std::move(body);
+    } catch (const std::exception &error) {
+        co_return describe(error);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace corvalo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tools/live_log.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvalo {
+
+class ContainerRunner;
+class LogScreenState;
+
+// How one stream's chunks land in a screen's log.
+using ChunkRule = std::function<void(LiveLog &log, const QString &chunk)>;
+
+namespace chunks {
+// The whole chunk, white space trimmed at both ends, as one line.
+ChunkRule trimmed();
+// The chunk's lines, a run of progress reports kept to one line.
+ChunkRule lines(ProgressRule progress = {});
+// The whole chunk, untouched, as one line after `prefix`.
+ChunkRule prefixed(QString prefix);
+} // namespace chunks
+
+// Streams one tool run into a screen's log: each chunk lands by its stream's rule in one
+// state update, followed by a request to keep the newest line in view. Once the state
+// is gone the tool runs on and its output is dropped. Yields the exit code; throws
+// Failure, before any output, when `docker` cannot be started.
+QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
+                               ChunkRule standardOutput, ChunkRule standardError);
+
+// Awaits a job's body; what it throws becomes the description of its failure instead of
+// leaving the caller, so every screen reports failures the same way.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body);
+
+} // namespace corvalo

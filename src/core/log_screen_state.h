@@ -1,0 +1,32 @@
+#pragma once
+
+#include "screens/screen_state.h"
+#include "tools/live_log.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace corvalo {
+
+// A screen whose jobs report through a live log (downloader, converter, torrent maker,
+// batch). The view answers scrollToBottomRequested() by bringing the newest line into
+// view once the next frame is drawn; the state never knows the view.
+class LogScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    explicit LogScreenState(QObject *parent = nullptr);
+
+    LiveLog *const _logs;
+
+    // Asks the view to keep the newest line in view.
+    void _scrollToBottom();
+    // When there is a failure: its line, `prefix` and the description, in one update.
+    void _reportFailure(const std::optional<QString> &failure, const QString &prefix);
+
+Q_SIGNALS:
+    void scrollToBottomRequested();
+};
+
+} // namespace corvalo

@@ -1,0 +1,98 @@
+// File operations that never replace what the user has: folders, moves and renames.
+
+#include "core/failure.h"
+#include "core/files/files.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvalo;
+using corvalo::testing::readFile;
+using corvalo::testing::writeFile;
+
+class FilesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void folderIsMadeOnlyWhenMissing()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Movie"));
+        QVERIFY(files::ensureFolder(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!files::ensureFolder(folder));
+
+        // A file that holds the path (a video without an extension) cannot become its folder.
+        const QString video = dir.filePath(QStringLiteral("movie"));
+        writeFile(video, "video");
+        try {
+            files::ensureFolder(video);
+            QFAIL("a file in the way was not reported");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.description().contains(QStringLiteral("\"movie\"")), failure.what());
+        }
+        QCOMPARE(readFile(video), QByteArray("video"));
+    }
+
+    void moveNeverReplaces_data()
+    {
+        QTest::addColumn<QString>("inTheWay"); // what stands at the target
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("dangling link") << QStringLiteral("link");
+    }
+    void moveNeverReplaces()
+    {
+        QFETCH(QString, inTheWay);
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("My Movie.mkv"));
+        const QString to = dir.filePath(QStringLiteral("My_Movie.mkv"));
+        writeFile(from, "source");
+        if (inTheWay == u"file")
+            writeFile(to, "other");
+        else if (inTheWay == u"folder")
+            QVERIFY(QDir().mkdir(to));
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), to));
+
+        try {
+            files::moveWithoutReplacing(from, to, QStringLiteral("rename \"My Movie.mkv\" to \"My_Movie.mkv\""));
+            QFAIL("the name in use was not reported");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.description(), QStringLiteral("Cannot rename \"My Movie.mkv\" to \"My_Movie.mkv\": the "
+                                                           "folder already holds a file named \"My_Movie.mkv\""));
+        }
+        QCOMPARE(readFile(from), QByteArray("source"));
+        if (inTheWay == u"file")
+            QCOMPARE(readFile(to), QByteArray("other"));
+    }
+
+    void moveMovesOrDescribes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Movie")));
+        const QString from = dir.filePath(QStringLiteral("Movie.mkv"));
+        const QString to = dir.filePath(QStringLiteral("Movie/Movie.mkv"));
+        writeFile(from, "new");
+        files::moveWithoutReplacing(from, to, QStringLiteral("move \"Movie.mkv\""));
+        QCOMPARE(readFile(to), QByteArray("new"));
+        QVERIFY(!QFile::exists(from));
+
+        // Gone meanwhile: the system's own description follows the step.
+        try {
+            files::moveWithoutReplacing(from, dir.filePath(QStringLiteral("x.mkv")), QStringLiteral("move \"Movie.mkv\""));
+            QFAIL("a missing source was not reported");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.description().startsWith(QStringLiteral("Cannot move \"Movie.mkv\": "))
+                         && failure.description().size() > 27,
+                     failure.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(FilesTest)
+#include "files_test.moc"
