@@ -1,9 +1,13 @@
 # One place that gives every target the same warnings, sanitizer switch and Qt defines.
 option(CORVALO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(CORVALO_WERROR "Treat compiler warnings as errors" OFF)
 
 function(corvalo_target_defaults target)
   target_compile_options(${target} PRIVATE
-    $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>)
+    $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers>)
+  if(CORVALO_WERROR)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Werror>)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING
