@@ -20,8 +20,14 @@
 
 namespace {
 
-// The program writes no logs and keeps the console quiet, Qt's own messages included.
+// The program writes no logs and keeps the console quiet, Qt's own messages included,
+// unless CORVALO_QT_MESSAGES=1 lets Qt's messages through while developing.
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+bool qtMessagesWanted()
+{
+    return qEnvironmentVariable("CORVALO_QT_MESSAGES") == QLatin1String("1");
+}
 
 // Builds one adapter; a failure is printed as one line and the start goes on.
 template<class Make>
@@ -39,7 +45,8 @@ auto registerAdapter(const char *name, Make make) -> decltype(make())
 
 int main(int argc, char *argv[])
 {
-    qInstallMessageHandler(silence);
+    if (!qtMessagesWanted())
+        qInstallMessageHandler(silence);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalo"));
     QApplication::setOrganizationName(QStringLiteral("Corvalo"));

@@ -1,0 +1,35 @@
+// The content of an announce address file the user picks, through the decoder that
+// accepts strict UTF-8 and trims it.
+
+#include "release/announce_url_field.h"
+
+#include "common/paths.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+using namespace corvalo;
+
+namespace {
+void require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<QString> text = decodeAnnounceFile(bytes);
+    if (!text)
+        return 0;
+    // An accepted file comes back trimmed, and as a part of what the file held.
+    require(trimmed(*text) == *text);
+    require(QString::fromUtf8(bytes).contains(*text));
+    return 0;
+}
