@@ -83,7 +83,7 @@ void PosterPreview::resizeEvent(QResizeEvent *event)
     const QRectF box = fittedBox(QRectF(rect()));
     m_card->setGeometry(box.toRect());
     m_composition->setGeometry(m_card->rect());
-    m_composition->setBoxSize(box.size());
+    Q_EMIT boxResized(box.size());
 }
 
 } // namespace corvalo

@@ -29,6 +29,10 @@ public:
     // sides are in fractions of a unit where the area asks for them.
     static QRectF fittedBox(const QRectF &area);
 
+Q_SIGNALS:
+    // The poster box's exact size in units, whenever the area changes.
+    void boxResized(const QSizeF &size);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -11,6 +11,7 @@
 #include "platform/file_panels.h"
 #include "screens/frame_grid.h"
 #include "screens/poster_frames.h"
+#include "screens/poster_drawing.h"
 #include "screens/poster_preview.h"
 #include "tools/container_runner.h"
 
@@ -118,6 +119,12 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video)
     });
 }
 
+void PosterScreenState::_setPosterBox(const QSizeF &size)
+{
+    if (size != _posterBox)
+        update([&] { _posterBox = size; });
+}
+
 QCoro::Task<> PosterScreenState::_captureAndSavePoster()
 {
     QPointer<PosterScreenState> self(this);
@@ -137,10 +144,10 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
             co_await QCoro::sleepFor(captureDelay);
             if (!self)
                 co_return;
-            PosterComposition *composition = _posterKey.find();
-            if (!composition)
+            if (_posterBox.isEmpty())
                 throw Failure(QStringLiteral("ไม่สามารถหาวัตถุภาพได้"));
-            const QByteArray png = encodePng(composition->capture(2.0));
+            const QImage still = poster::readStill(_selectedFramePath.value_or(QString()));
+            const QByteArray png = poster::encodePng(poster::renderPoster(_posterBox, 2.0, still, _titleField));
             if (png.isEmpty())
                 throw Failure(QStringLiteral("ไม่สามารถแปลงภาพได้"));
             files::writeWholeFile(*target, png);
@@ -284,6 +291,7 @@ QWidget *PosterScreen::buildRightColumn()
 
     m_preview = new PosterPreview(column);
     m_preview->setObjectName(QStringLiteral("posterPreview"));
+    connect(m_preview, &PosterPreview::boxResized, m_state, &PosterScreenState::_setPosterBox);
     layout->addWidget(m_preview, 1);
 
     m_save = new QPushButton(icons::icon(QStringLiteral("save"), theme::primary()), QStringLiteral("บันทึกโปสเตอร์"), column);
@@ -311,10 +319,6 @@ void PosterScreen::redraw()
         m_title->setText(s._titleField);
     m_preview->setFrame(s._selectedFramePath);
     m_preview->setTitle(s._titleField);
-    if (s._selectedFramePath)
-        m_state->_posterKey.attach(m_preview->composition());
-    else
-        m_state->_posterKey.detach();
 
     m_save->setText(s._isSaving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึกโปสเตอร์"));
     m_save->setEnabled(s._selectedFramePath.has_value() && !busy);

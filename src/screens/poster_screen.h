@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/services.h"
-#include "screens/poster_composition.h"
 #include "screens/screen_state.h"
 
 #include <QCoroTask>
+#include <QSizeF>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,14 +41,16 @@ public:
     bool _isSaving = false;
     QString _statusMessage = initialText;
     QString _titleField = initialTitle;
-    PosterKey _posterKey;
+    QSizeF _posterBox; // the preview's 16:9 box in units, as the view lays it out
 
     // Asks for a video; a chosen one empties the grid and forgets the chosen still.
     QCoro::Task<> _pickVideo();
     // Probes the duration and extracts 16 stills at random times, one after another.
     QCoro::Task<> _generateFrames();
-    // Asks where to save, then renders the composition at twice its size into a PNG.
+    // Asks where to save, then renders the poster at twice the preview box's size into a PNG.
     QCoro::Task<> _captureAndSavePoster();
+    // The preview box's exact size, which the export renders at; the view reports it.
+    void _setPosterBox(const QSizeF &size);
 
     // How long the export waits before it captures; tests may shorten it.
     std::chrono::milliseconds captureDelay{150};

@@ -20,7 +20,7 @@ MembershipService::MembershipService(const Options &options)
     accounts.write(QJsonDocument(options.accounts).toJson());
     accounts.close();
 
-    QStringList arguments{QStringLiteral(CORVALO_SOURCE_DIR "/tools/dev-membership/serve"),
+    QStringList arguments{QStringLiteral(CORVALO_SOURCE_DIR "/dev/membership-service/serve"),
                           QStringLiteral("--port"), QStringLiteral("0"),
                           QStringLiteral("--accounts"), accountsFile,
                           QStringLiteral("--cert-dir"), m_folder.filePath(QStringLiteral("tls")),

@@ -12,7 +12,7 @@
 
 namespace corvalo::testing {
 
-// The development membership service (tools/dev-membership/serve) on 127.0.0.1, on a
+// The development membership service (dev/membership-service/serve) on 127.0.0.1, on a
 // port of its own choosing, with a certificate made for this test; the client trusts
 // it through tls().
 class MembershipService

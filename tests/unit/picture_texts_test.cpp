@@ -11,7 +11,7 @@
 using namespace corvalo;
 using namespace Qt::StringLiterals;
 
-class PictureTexts : public QObject
+class PictureTextsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -186,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PictureTexts)
-#include "picture_texts.moc"
+QTEST_GUILESS_MAIN(PictureTextsTest)
+#include "picture_texts_test.moc"

@@ -142,4 +142,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(SplashScreenTest)
-#include "test_splash_screen.moc"
+#include "splash_screen_test.moc"

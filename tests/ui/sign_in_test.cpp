@@ -69,7 +69,7 @@ std::optional<QString> storedToken(CredentialStore &store)
 
 } // namespace
 
-class TestSignIn : public QObject
+class SignInTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<MembershipService> m_service;
@@ -417,8 +417,8 @@ int main(int argc, char *argv[])
     if (rerun >= 0)
         return rerun;
     QApplication app(argc, argv);
-    TestSignIn test;
+    SignInTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_sign_in.moc"
+#include "sign_in_test.moc"

@@ -18,7 +18,7 @@
 using namespace corvalo;
 using namespace corvalo::testing;
 
-class TestMainLayout : public QObject
+class MainLayoutTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -147,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainLayout)
-#include "test_main_layout.moc"
+QTEST_MAIN(MainLayoutTest)
+#include "main_layout_test.moc"

@@ -47,7 +47,7 @@ struct Fixture
 
 } // namespace
 
-class PosterFramesJob : public QObject
+class PosterFramesJobTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -242,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PosterFramesJob)
-#include "poster_frames_job.moc"
+QTEST_GUILESS_MAIN(PosterFramesJobTest)
+#include "poster_frames_job_test.moc"

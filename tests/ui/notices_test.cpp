@@ -39,4 +39,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(NoticesTest)
-#include "test_notices.moc"
+#include "notices_test.moc"

@@ -26,7 +26,7 @@ struct Fixture
 
 } // namespace
 
-class ThumbnailJob : public QObject
+class ThumbnailJobTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -129,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ThumbnailJob)
-#include "thumbnail_job.moc"
+QTEST_GUILESS_MAIN(ThumbnailJobTest)
+#include "thumbnail_job_test.moc"

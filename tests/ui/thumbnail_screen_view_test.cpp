@@ -56,7 +56,7 @@ void writePicture(const QString &path, QSize size, QColor colour)
 
 } // namespace
 
-class ThumbnailScreenView : public QObject
+class ThumbnailScreenViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -176,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ThumbnailScreenView)
-#include "thumbnail_screen_view.moc"
+QTEST_MAIN(ThumbnailScreenViewTest)
+#include "thumbnail_screen_view_test.moc"

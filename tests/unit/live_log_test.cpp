@@ -88,4 +88,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(LiveLogTest)
-#include "test_live_log.moc"
+#include "live_log_test.moc"

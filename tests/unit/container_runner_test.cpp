@@ -197,4 +197,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ContainerRunnerTest)
-#include "test_container_runner.moc"
+#include "container_runner_test.moc"

@@ -26,7 +26,7 @@ QCoro::Task<QString> writeFailure(CredentialStore &store)
 }
 } // namespace
 
-class TestSignInWithoutKeyring : public QObject
+class SignInWithoutKeyringTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -77,8 +77,8 @@ int main(int argc, char *argv[])
 {
     hideSecretService();
     QApplication app(argc, argv);
-    TestSignInWithoutKeyring test;
+    SignInWithoutKeyringTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_sign_in_without_keyring.moc"
+#include "sign_in_without_keyring_test.moc"

@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "screens/frame_grid.h"
 #include "screens/poster_composition.h"
+#include "screens/poster_drawing.h"
 #include "screens/poster_preview.h"
 #include "screens/poster_screen.h"
 #include "support/test_services.h"
@@ -67,7 +68,7 @@ int luminance(const QColor &colour)
 
 } // namespace
 
-class PosterScreenView : public QObject
+class PosterScreenViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -182,14 +183,14 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8));
         const QImage picture(target, "PNG");
-        const QSizeF size = f.composition()->boxSize();
+        const QSizeF size = f.state._posterBox;
         QCOMPARE(picture.size(), QSize(qCeil(size.width() * 2), qCeil(size.height() * 2)));
         QCOMPARE(size.width() * 9, size.height() * 16);
         QVERIFY(qAbs(size.width() - f.composition()->width()) <= 0.5);
 
         // The band: 20 units in from the left and bottom, darker than the still above it;
         // the still shows square-cornered below and beside it.
-        const QRectF band = PosterComposition::bandRect(size, title);
+        const QRectF band = poster::bandRect(size, title);
         QCOMPARE(band.left(), 20.0);
         QCOMPARE(band.bottom(), size.height() - 20.0);
         const QPoint inBand = (QPointF(band.left() + 3, band.center().y()) * 2).toPoint();
@@ -217,21 +218,22 @@ private Q_SLOTS:
         QFETCH(QSizeF, box);
         QFETCH(QSize, picture);
         PosterPreview preview;
+        QSizeF reported;
+        connect(&preview, &PosterPreview::boxResized, this, [&](const QSizeF &size) { reported = size; });
         preview.resize(area);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        const QSizeF exact = preview.composition()->boxSize();
-        QVERIFY2(qAbs(exact.width() - box.width()) < 1e-4 && qAbs(exact.height() - box.height()) < 1e-4,
-                 qPrintable(u"%1 x %2"_s.arg(exact.width()).arg(exact.height())));
-        QCOMPARE(preview.composition()->capture(2.0).size(), picture);
+        QVERIFY2(qAbs(reported.width() - box.width()) < 1e-4 && qAbs(reported.height() - box.height()) < 1e-4,
+                 qPrintable(u"%1 x %2"_s.arg(reported.width()).arg(reported.height())));
+        QCOMPARE(poster::renderPoster(reported, 2.0, QImage(), u"t"_s).size(), picture);
     }
 
     void longTitlesWrapUpwards()
     {
         const QSizeF size(640, 360);
-        const QRectF one = PosterComposition::bandRect(size, u"Hello"_s);
-        const QRectF empty = PosterComposition::bandRect(size, QString());
-        const QRectF many = PosterComposition::bandRect(size, QString(u"ชื่อเรื่องที่ยาวมาก long title "_s).repeated(6));
+        const QRectF one = poster::bandRect(size, u"Hello"_s);
+        const QRectF empty = poster::bandRect(size, QString());
+        const QRectF many = poster::bandRect(size, QString(u"ชื่อเรื่องที่ยาวมาก long title "_s).repeated(6));
         QCOMPARE(empty, one);
         QCOMPARE(one.width(), 600.0);
         QVERIFY(many.height() > 2 * one.height());
@@ -283,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PosterScreenView)
-#include "poster_screen_view.moc"
+QTEST_MAIN(PosterScreenViewTest)
+#include "poster_screen_view_test.moc"

@@ -11,7 +11,7 @@
 
 using namespace corvalo;
 
-class PathsAndArguments : public QObject
+class PathsAndArgumentsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -122,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PathsAndArguments)
-#include "test_paths_and_arguments.moc"
+QTEST_GUILESS_MAIN(PathsAndArgumentsTest)
+#include "paths_and_arguments_test.moc"

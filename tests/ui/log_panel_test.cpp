@@ -196,4 +196,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(LogPanelTest)
-#include "test_log_panel.moc"
+#include "log_panel_test.moc"

@@ -8,7 +8,7 @@
 
 using namespace corvalo;
 
-class TestSignInExchange : public QObject
+class SignInExchangeTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -154,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSignInExchange)
-#include "test_sign_in_exchange.moc"
+QTEST_GUILESS_MAIN(SignInExchangeTest)
+#include "sign_in_exchange_test.moc"

@@ -14,7 +14,7 @@ using namespace corvalo;
 using namespace corvalo::testing;
 using namespace Qt::StringLiterals;
 
-class PictureToolsEngine : public QObject
+class PictureToolsTest : public QObject
 {
     Q_OBJECT
 private:
@@ -154,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PictureToolsEngine)
-#include "picture_tools.moc"
+QTEST_MAIN(PictureToolsTest)
+#include "picture_tools_test.moc"
