@@ -1,8 +1,8 @@
 // Path helpers, trimming, the shared tool-argument helpers and the settings file.
 
 #include "common/paths.h"
+#include "core/commands/docker.h"
 #include "settings/settings.h"
-#include "tools/tool_arguments.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -86,16 +86,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         QFETCH(QStringList, expected);
-        QCOMPARE(tools::mountArguments(folder, QStringLiteral("/data")), expected);
+        QCOMPARE(commands::mountArguments(folder, QStringLiteral("/data")), expected);
     }
 
     void bareNames()
     {
-        QCOMPARE(tools::bareName(QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
-        QCOMPARE(tools::bareName(QStringLiteral("-clip.mkv")), QStringLiteral("./-clip.mkv"));
-        QCOMPARE(tools::bareName(QStringLiteral("--exec=x")), QStringLiteral("./--exec=x"));
-        QCOMPARE(tools::bareName(QStringLiteral("a-b")), QStringLiteral("a-b"));
-        QCOMPARE(tools::bareName(QStringLiteral("Show: Part 1.mkv")), QStringLiteral("./Show: Part 1.mkv"));
+        QCOMPARE(commands::bareName(QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
+        QCOMPARE(commands::bareName(QStringLiteral("-clip.mkv")), QStringLiteral("./-clip.mkv"));
+        QCOMPARE(commands::bareName(QStringLiteral("--exec=x")), QStringLiteral("./--exec=x"));
+        QCOMPARE(commands::bareName(QStringLiteral("a-b")), QStringLiteral("a-b"));
+        QCOMPARE(commands::bareName(QStringLiteral("Show: Part 1.mkv")), QStringLiteral("./Show: Part 1.mkv"));
     }
 
     void settingsFile()
