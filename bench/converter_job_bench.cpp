@@ -4,11 +4,11 @@
 //
 //   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_converter_job_bench [runs]
 
+#include "core/commands/ffmpeg.h"
 #include "screens/converter_screen.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 #include "tools/live_log.h"
-#include "tools/tool_arguments.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,15 +46,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
-    const QString missing = missingEngine({tools::ffmpegImage});
+    const QString missing = missingEngine({commands::ffmpegImage});
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "converter job bench: %s\n", qPrintable(missing));
         return 1;
     }
     QTemporaryDir dir;
-    QStringList make{QStringLiteral("run"), QStringLiteral("--rm")};
-    make += tools::mountArguments(dir.path(), QStringLiteral("/data"));
-    make += QStringLiteral("kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine "
+    QStringList make = commands::runIn(dir.path(), commands::dataFolder, commands::ffmpegImage);
+    make += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine "
                            "-t 10 -c:v libx264 -c:a aac clip.mkv")
                 .split(u' ');
     if (runDocker(make) != 0) {
@@ -70,10 +69,8 @@ int main(int argc, char **argv)
     auto *button = screen.findChild<QPushButton *>(QStringLiteral("startConversionButton"));
 
     QStringList arguments{QStringLiteral("docker")};
-    for (const QString &argument : {QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("-v"),
-                                    dir.path() + QStringLiteral(":/data"), tools::ffmpegImage, QStringLiteral("ffmpeg"),
-                                    QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("clip.mkv"),
-                                    QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("clip_converted.mp4")})
+    for (const QString &argument :
+         commands::remux(dir.path(), QStringLiteral("clip.mkv"), QStringLiteral("clip_converted.mp4")))
         arguments.append(shellQuoted(argument));
     const QString command = arguments.join(u' ') + QStringLiteral(" >/dev/null 2>&1");
 

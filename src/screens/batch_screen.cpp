@@ -5,6 +5,9 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/commands/ffmpeg.h"
+#include "core/commands/mktorrent.h"
+#include "core/commands/vcsi.h"
 #include "core/failure.h"
 #include "core/files/files.h"
 #include "core/jobs/tool_job.h"
@@ -15,7 +18,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/tool_arguments.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +35,6 @@ namespace corvalo {
 namespace batch {
 
 namespace {
-QStringList runInTitleFolder(const Item &item, const QString &image)
-{
-    QStringList args{QStringLiteral("run"), QStringLiteral("--rm")};
-    args += tools::mountArguments(item.titleFolder, QStringLiteral("/data"));
-    args += image;
-    return args;
-}
-
 } // namespace
 
 Item item(const QString &videoPath)
@@ -70,40 +64,30 @@ QString posterName(const Item &item)
 
 QStringList contactSheetArguments(const Item &item)
 {
-    QStringList args = runInTitleFolder(item, tools::vcsiImage);
-    args += {tools::bareName(item.videoName), QStringLiteral("-g"), QStringLiteral("4x4"), QStringLiteral("-w"),
-             QStringLiteral("1024"), QStringLiteral("-o"), tools::bareName(contactSheetName(item))};
-    return args;
+    return commands::contactSheet({.folder = item.titleFolder,
+                                   .videoName = item.videoName,
+                                   .grid = QStringLiteral("4x4"),
+                                   .width = 1024,
+                                   .outputName = contactSheetName(item)});
 }
 
 QStringList torrentArguments(const Item &item, const QString &announce)
 {
-    QStringList args = runInTitleFolder(item, tools::mktorrentImage);
-    args += {QStringLiteral("-p"),
-             QStringLiteral("-l"),
-             QStringLiteral("18"),
-             QStringLiteral("-a"),
-             announce,
-             QStringLiteral("-o"),
-             tools::bareName(torrentName(item)),
-             tools::bareName(item.videoName)};
-    return args;
+    return commands::makeTorrent({.folder = item.titleFolder,
+                                  .isPrivate = true,
+                                  .pieceLength = QStringLiteral("18"),
+                                  .announce = announce,
+                                  .outputName = torrentName(item),
+                                  .sourceName = item.videoName});
 }
 
 QStringList posterArguments(const Item &item)
 {
-    QStringList args = runInTitleFolder(item, tools::ffmpegImage);
-    args += {QStringLiteral("ffmpeg"),
-             QStringLiteral("-ss"),
-             QStringLiteral("00:02:00"),
-             QStringLiteral("-i"),
-             tools::bareName(item.videoName),
-             QStringLiteral("-vframes"),
-             QStringLiteral("1"),
-             QStringLiteral("-q:v"),
-             QStringLiteral("2"),
-             tools::bareName(posterName(item))};
-    return args;
+    // Two minutes in; a poster that is already there is refused before the run, never replaced.
+    return commands::still({.folder = item.titleFolder,
+                            .videoName = item.videoName,
+                            .time = QStringLiteral("00:02:00"),
+                            .outputPath = posterName(item)});
 }
 
 } // namespace batch

@@ -35,8 +35,8 @@ QString contactSheetName(const Item &item); // the title, then "_thumb.jpg"
 QString torrentName(const Item &item);      // the title, then ".torrent"
 QString posterName(const Item &item);       // the title, then "_poster.jpg"
 
-// The three command lines run inside the title folder (mounted at /data). File names
-// are bare; one starting with "-" or holding ":" goes as "./NAME".
+// The three tool runs in the title folder: a 4x4 contact sheet 1024 pixels wide, a
+// private torrent of 256 KB pieces, and the still two minutes in.
 QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);

@@ -1,7 +1,7 @@
 #include "screens/converter_arguments.h"
 
 #include "common/paths.h"
-#include "tools/tool_arguments.h"
+#include "core/commands/ffmpeg.h"
 
 namespace corvalo::converter {
 
@@ -18,13 +18,7 @@ ConversionPlan planConversion(const QString &sourcePath, const QString &format)
 
 QStringList converterArguments(const ConversionPlan &plan)
 {
-    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-    arguments += tools::mountArguments(plan.sourceFolder, QStringLiteral("/data"));
-    arguments += {tools::ffmpegImage,           QStringLiteral("ffmpeg"),
-                  QStringLiteral("-y"),         QStringLiteral("-i"),
-                  tools::bareName(plan.sourceName), QStringLiteral("-c"),
-                  QStringLiteral("copy"),       tools::bareName(plan.outputName)};
-    return arguments;
+    return commands::remux(plan.sourceFolder, plan.sourceName, plan.outputName);
 }
 
 } // namespace corvalo::converter

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The converter's values of one run and its `docker` command line, computed from the
-// chosen file and format alone, without side effects.
+// The converter's values of one run, computed from the chosen file and format alone,
+// without side effects.
 namespace corvalo::converter {
 
 // What one conversion works on, fixed when the run starts.
@@ -21,9 +21,8 @@ QString converterOutputName(const QString &sourceName, const QString &format);
 
 ConversionPlan planConversion(const QString &sourcePath, const QString &format);
 
-// "run", "--rm", the mount of the source folder at /data, the ffmpeg image, then
-// ffmpeg copying every stream of the source into the output. Both names are bare
-// names in /data; a name beginning with "-" is handed over as "./NAME".
+// The plan's remux: ffmpeg copying every stream of the source into the output, both
+// in the source folder.
 QStringList converterArguments(const ConversionPlan &plan);
 
 } // namespace corvalo::converter

@@ -1,25 +1,12 @@
 #include "screens/poster_frames.h"
 
 #include "common/paths.h"
-#include "tools/tool_arguments.h"
+#include "core/commands/ffmpeg.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace corvalo::poster {
-
-namespace {
-
-// The part of the command line shared by the probe and the stills.
-QStringList ffmpegRun(const QString &videoPath)
-{
-    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-    arguments << tools::mountArguments(paths::parentFolder(videoPath), QStringLiteral("/data"));
-    arguments << QStringLiteral("-w") << QStringLiteral("/data") << tools::ffmpegImage;
-    return arguments;
-}
-
-} // namespace
 
 double parseDuration(const QString &probeOutput)
 {
@@ -43,24 +30,22 @@ QString frameName(int number)
     return QStringLiteral("frame_") + QString::number(number) + QStringLiteral(".jpg");
 }
 
+// Frame extraction runs its tools in the mounted folder ("-w /data").
 QStringList probeArguments(const QString &videoPath)
 {
-    QStringList arguments = ffmpegRun(videoPath);
-    arguments << QStringLiteral("ffprobe") << QStringLiteral("-v") << QStringLiteral("error")
-              << QStringLiteral("-show_entries") << QStringLiteral("format=duration") << QStringLiteral("-of")
-              << QStringLiteral("default=noprint_wrappers=1:nokey=1") << tools::bareName(paths::baseName(videoPath));
-    return arguments;
+    return commands::durationProbe(paths::parentFolder(videoPath), paths::baseName(videoPath),
+                                   commands::WorkingFolder::Mount);
 }
 
 QStringList frameArguments(const QString &videoPath, double seconds, int number)
 {
-    QStringList arguments = ffmpegRun(videoPath);
     // The stills are the program's own scratch files: each extraction writes over the last one's.
-    arguments << QStringLiteral("ffmpeg") << QStringLiteral("-y") << QStringLiteral("-ss") << timeText(seconds)
-              << QStringLiteral("-i") << tools::bareName(paths::baseName(videoPath)) << QStringLiteral("-vframes")
-              << QStringLiteral("1") << QStringLiteral("-q:v") << QStringLiteral("2")
-              << framesFolderName + u'/' + frameName(number);
-    return arguments;
+    return commands::still({.folder = paths::parentFolder(videoPath),
+                            .videoName = paths::baseName(videoPath),
+                            .time = timeText(seconds),
+                            .outputPath = framesFolderName + u'/' + frameName(number),
+                            .replace = true,
+                            .workingFolder = commands::WorkingFolder::Mount});
 }
 
 QString suggestedPosterName(const QString &videoPath)

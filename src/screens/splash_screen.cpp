@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "app/spinner.h"
 #include "app/theme.h"
+#include "core/commands/docker.h"
 #include "platform/url_opener.h"
 #include "tools/container_runner.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> SplashScreenState::_checkSystemRequirements()
     bool ready = false;
     bool started = true;
     try {
-        const QStringList arguments{QStringLiteral("info")};
+        const QStringList arguments = commands::engineInfo();
         const RunResult result = co_await runner->runToCompletion(arguments);
         ready = result.exitCode == 0;
     } catch (const std::exception &) {

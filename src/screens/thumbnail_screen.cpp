@@ -5,11 +5,11 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/commands/vcsi.h"
 #include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
 #include "screens/sheet_view.h"
 #include "tools/container_runner.h"
-#include "tools/tool_arguments.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,12 +44,11 @@ QString sheetName(const QString &videoPath)
 
 QStringList sheetArguments(const QString &videoPath, const QString &grid, int width)
 {
-    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-    arguments << tools::mountArguments(paths::parentFolder(videoPath), QStringLiteral("/data"));
-    arguments << tools::vcsiImage << tools::bareName(paths::baseName(videoPath)) << QStringLiteral("-g") << grid
-              << QStringLiteral("-w") << QString::number(width) << QStringLiteral("-o")
-              << tools::bareName(sheetName(videoPath));
-    return arguments;
+    return commands::contactSheet({.folder = paths::parentFolder(videoPath),
+                                   .videoName = paths::baseName(videoPath),
+                                   .grid = grid,
+                                   .width = width,
+                                   .outputName = sheetName(videoPath)});
 }
 
 } // namespace thumbnail

@@ -20,7 +20,7 @@ namespace corvalo {
 class SheetView;
 class Spinner;
 
-// The contact sheet's pure pieces: reading the typed numbers and building the command line.
+// The contact sheet's pure pieces: reading the typed numbers, the sheet's name and its command.
 namespace thumbnail {
 
 inline const QString customWidth = QStringLiteral("กำหนดเอง");
@@ -36,7 +36,7 @@ QString gridText(int columns, int rows);
 // "_thumb.jpg" ("trip.part1.mp4" gives "trip.part1_thumb.jpg", "trip" gives "trip_thumb.jpg").
 QString sheetName(const QString &videoPath);
 
-// The `docker` arguments that make the sheet of the video at `videoPath` beside it.
+// The contact sheet of the video at `videoPath`, made beside it.
 QStringList sheetArguments(const QString &videoPath, const QString &grid, int width);
 
 } // namespace thumbnail

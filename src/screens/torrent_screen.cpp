@@ -6,6 +6,7 @@
 #include "app/spinner.h"
 #include "app/theme.h"
 #include "common/paths.h"
+#include "core/commands/mktorrent.h"
 #include "core/files/files.h"
 #include "core/jobs/tool_job.h"
 #include "platform/file_panels.h"
@@ -15,7 +16,6 @@
 #include "tools/container_runner.h"
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
-#include "tools/tool_arguments.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,14 +77,12 @@ Plan plan(const QString &sourcePath, qint64 nowMs)
 
 QStringList arguments(const Plan &plan, const QString &announce, const QString &pieceSize, bool isPrivate)
 {
-    QStringList args{QStringLiteral("run"), QStringLiteral("--rm")};
-    args += tools::mountArguments(plan.sourceFolder, QStringLiteral("/data"));
-    args += tools::mktorrentImage;
-    if (isPrivate)
-        args += QStringLiteral("-p");
-    args += {QStringLiteral("-l"), pieceSize, QStringLiteral("-a"), announce, QStringLiteral("-o"),
-             tools::bareName(plan.torrentName), tools::bareName(plan.newName)};
-    return args;
+    return commands::makeTorrent({.folder = plan.sourceFolder,
+                                  .isPrivate = isPrivate,
+                                  .pieceLength = pieceSize,
+                                  .announce = announce,
+                                  .outputName = plan.torrentName,
+                                  .sourceName = plan.newName});
 }
 
 } // namespace torrent

@@ -42,7 +42,8 @@ struct Plan
 };
 Plan plan(const QString &sourcePath, qint64 nowMs);
 
-// mktorrent's command line for a plan: the source folder mounted at /data, bare names.
+// mktorrent's command line for a plan: the renamed source hashed into the torrent name,
+// both in the source folder.
 QStringList arguments(const Plan &plan, const QString &announce, const QString &pieceSize, bool isPrivate);
 
 } // namespace torrent

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The downloader's queue and its `docker` command line for one address, computed from
-// the values of a run alone, without side effects.
+// The downloader's queue and the argument list of one address, computed from the values
+// of a run alone, without side effects.
 namespace corvalo::ytd {
 
 inline const QString bestQuality = QStringLiteral("Best (ดีที่สุดเท่าที่มี)");
@@ -20,10 +20,9 @@ QStringList formats();
 // order and duplicates kept.
 QStringList downloadQueue(const QString &addressText);
 
-// The argument list of one address: the mount of the output folder at /downloads,
-// the downloader image, the proxy when there is one, the quality and container
-// options, the file name template, then "--" and the address, so that an address
-// beginning with "-" is never read as an option.
+// The argument list of one address: the drop-downs' choices read as the downloader's
+// options ("1080p" limits the height, "Audio Only (MP3)" takes the sound alone and
+// re-wraps nothing, "MP4" and "MKV" re-wrap the video), handed to commands::download.
 QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, const QString &quality,
                          const QString &format, const QString &address);
 

@@ -1,13 +1,13 @@
 // The Auto Batch against the real engine: three videos, one of which no tool can read,
 // leave two complete title folders and one failure line; nothing is ever overwritten, not
 // by a second video of the same title nor over a poster already in its title folder.
+#include "core/commands/docker.h"
 #include "release/announce_url_field.h"
 #include "screens/batch_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 #include "tools/live_log.h"
-#include "tools/tool_arguments.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,14 +65,13 @@ class BatchE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE((QStringList{tools::ffmpegImage, tools::vcsiImage, tools::mktorrentImage}));
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage}));
         QVERIFY(m_dir.isValid());
         // A small clip longer than two minutes: the poster is taken at 00:02:00.
         QTemporaryDir source;
         for (const QString &pattern : {QStringLiteral("testsrc"), QStringLiteral("smptebars")}) {
-            QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-            arguments += tools::mountArguments(source.path(), QStringLiteral("/data"));
-            arguments += QStringLiteral("kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i %1=size=128x72:rate=5 -t 130 "
+            QStringList arguments = commands::runIn(source.path(), commands::dataFolder, commands::ffmpegImage);
+            arguments += QStringLiteral("ffmpeg -v error -f lavfi -i %1=size=128x72:rate=5 -t 130 "
                                         "-c:v libx264 -preset ultrafast %1.mkv")
                              .arg(pattern)
                              .split(u' ');

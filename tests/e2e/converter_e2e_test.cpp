@@ -1,11 +1,11 @@
 // The converter against the real engine: a stream copy that ffprobe reads, awkward
 // names and folders, a failing source, and a conversion that outlives its screen.
 
+#include "core/commands/docker.h"
 #include "screens/converter_screen.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 #include "tools/live_log.h"
-#include "tools/tool_arguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,17 +19,15 @@ namespace {
 // What ffprobe says of a file: "format|codec,codec".
 QString probe(const QString &folder, const QString &name)
 {
-    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-    arguments += tools::mountArguments(folder, QStringLiteral("/data"));
-    arguments += {tools::ffmpegImage,
-                  QStringLiteral("ffprobe"),
+    QStringList arguments = commands::runIn(folder, commands::dataFolder, commands::ffmpegImage);
+    arguments += {QStringLiteral("ffprobe"),
                   QStringLiteral("-v"),
                   QStringLiteral("error"),
                   QStringLiteral("-show_entries"),
                   QStringLiteral("format=format_name:stream=codec_name"),
                   QStringLiteral("-of"),
                   QStringLiteral("csv=p=0"),
-                  tools::bareName(name)};
+                  commands::bareName(name)};
     QByteArray output;
     if (runDocker(arguments, &output) != 0)
         return QStringLiteral("ffprobe failed: ") + QString::fromUtf8(output);
@@ -57,15 +55,13 @@ class ConverterE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE(QStringList{tools::ffmpegImage});
+        CORVALO_REQUIRE_ENGINE(QStringList{commands::ffmpegImage});
         QVERIFY(m_dir.isValid());
         const QString source = m_dir.filePath(QStringLiteral("source"));
         QDir().mkpath(source);
-        QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-        arguments += tools::mountArguments(source, QStringLiteral("/data"));
-        arguments += QStringLiteral(
-                         "kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine "
-                         "-t 3 -c:v libx264 -c:a aac clip.mkv")
+        QStringList arguments = commands::runIn(source, commands::dataFolder, commands::ffmpegImage);
+        arguments += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine "
+                                    "-t 3 -c:v libx264 -c:a aac clip.mkv")
                          .split(u' ');
         QByteArray output;
         QVERIFY2(runDocker(arguments, &output) == 0, output.constData());

@@ -2,12 +2,12 @@
 // still of the poster screen, the converter's stream copy, failures passed through, and
 // both output streams arriving apart and while the tool runs.
 
+#include "core/commands/docker.h"
 #include "screens/converter_arguments.h"
 #include "screens/poster_frames.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
 #include "tools/container_runner.h"
-#include "tools/tool_arguments.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -30,7 +30,7 @@ class FfmpegImageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE(QStringList{tools::ffmpegImage});
+        CORVALO_REQUIRE_ENGINE(QStringList{commands::ffmpegImage});
         QVERIFY(m_workspace.isValid());
         const RunResult made = makeTestClip(m_runner, m_workspace.path(), m_clipName, 3);
         QVERIFY2(made.exitCode == 0, describe(made));
@@ -110,7 +110,9 @@ private Q_SLOTS:
         QFETCH(QStringList, toolArguments);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const RunResult result = runTool(m_runner, runIn(m_workspace.path(), tools::ffmpegImage) + toolArguments);
+        const QStringList arguments =
+            commands::runIn(m_workspace.path(), commands::dataFolder, commands::ffmpegImage) + toolArguments;
+        const RunResult result = runTool(m_runner, arguments);
         QVERIFY2(result.exitCode == exitCode, describe(result));
         QVERIFY2(result.standardError.contains(message), describe(result));
         QCOMPARE(result.standardOutput, QString());
@@ -120,7 +122,7 @@ private Q_SLOTS:
     // blocks on standard output and statistics on standard error.
     void streamsArriveApartWhileTheToolRuns()
     {
-        QStringList arguments = runIn(m_workspace.path(), tools::ffmpegImage);
+        QStringList arguments = commands::runIn(m_workspace.path(), commands::dataFolder, commands::ffmpegImage);
         arguments << QStringLiteral("ffmpeg") << QStringLiteral("-nostdin") << QStringLiteral("-hide_banner")
                   << QStringLiteral("-re") << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                   << QStringLiteral("testsrc=size=160x120:rate=25:duration=2") << QStringLiteral("-progress")

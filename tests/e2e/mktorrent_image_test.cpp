@@ -2,12 +2,12 @@
 // screen's command line: the .torrent it writes is decoded and checked against the file,
 // piece by piece.
 
+#include "core/commands/docker.h"
 #include "screens/torrent_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
 #include "tools/container_runner.h"
-#include "tools/tool_arguments.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -42,7 +42,7 @@ class MktorrentImageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE(QStringList{tools::mktorrentImage});
+        CORVALO_REQUIRE_ENGINE(QStringList{commands::mktorrentImage});
         QVERIFY(m_workspace.isValid());
     }
 

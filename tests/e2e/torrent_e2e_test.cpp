@@ -1,13 +1,13 @@
 // The torrent maker against the real engine: the file is renamed, and mktorrent's
 // .torrent carries the announce address, the private flag, the piece length and the
 // new name.
+#include "core/commands/docker.h"
 #include "release/announce_url_field.h"
 #include "screens/torrent_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 #include "tools/live_log.h"
-#include "tools/tool_arguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ class TorrentE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE(QStringList{tools::mktorrentImage});
+        CORVALO_REQUIRE_ENGINE(QStringList{commands::mktorrentImage});
         QVERIFY(m_dir.isValid());
     }
 

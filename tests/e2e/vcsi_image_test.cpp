@@ -2,11 +2,11 @@
 // thumbnail screen's command line: the sheet has the width asked for, and a command line
 // the tool cannot serve fails with its message and leaves no sheet.
 
+#include "core/commands/docker.h"
 #include "screens/thumbnail_screen.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
 #include "tools/container_runner.h"
-#include "tools/tool_arguments.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ class VcsiImageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE((QStringList{tools::ffmpegImage, tools::vcsiImage}));
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage}));
         QVERIFY(m_workspace.isValid());
         const QString name = QStringLiteral("วันหยุด ริมทะเล.mp4");
         const RunResult made = makeTestClip(m_runner, m_workspace.path(), name, 4);

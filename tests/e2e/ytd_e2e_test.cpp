@@ -3,13 +3,13 @@
 // address, audio extraction to MP3, an address that looks like an option, and a run
 // through a real HTTP proxy.
 
+#include "core/commands/docker.h"
 #include "screens/ytd_arguments.h"
 #include "screens/ytd_screen.h"
 #include "support/local_http_server.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 #include "tools/live_log.h"
-#include "tools/tool_arguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,13 +56,12 @@ class YtdE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE((QStringList{tools::ytdlpImage, tools::ffmpegImage}));
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ytdlpImage, commands::ffmpegImage}));
         const QString media = m_dir.filePath(QStringLiteral("media"));
         QDir().mkpath(media);
         for (const QString &name : {QStringLiteral("clip.mkv"), QStringLiteral("other.mp4")}) {
-            QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-            arguments += tools::mountArguments(media, QStringLiteral("/data"));
-            arguments += QStringLiteral("kessaro/my-ffmpeg ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 "
+            QStringList arguments = commands::runIn(media, commands::dataFolder, commands::ffmpegImage);
+            arguments += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 "
                                         "-f lavfi -i sine -t 2 -c:v libx264 -c:a aac")
                              .split(u' ');
             arguments.append(name);

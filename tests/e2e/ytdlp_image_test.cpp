@@ -3,12 +3,12 @@
 // 127.0.0.1: a direct video address arrives byte for byte, the sound-only choice yields
 // an MP3 made by the image's ffmpeg, and a missing address fails with the server's answer.
 
+#include "core/commands/docker.h"
 #include "screens/ytd_arguments.h"
 #include "support/local_http_server.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
 #include "tools/container_runner.h"
-#include "tools/tool_arguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ class YtdlpImageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE((QStringList{tools::ffmpegImage, tools::ytdlpImage}));
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::ytdlpImage}));
         QVERIFY(m_workspace.isValid());
         m_served = m_workspace.filePath(QStringLiteral("served"));
         QVERIFY(QDir().mkpath(m_served));

@@ -1,6 +1,6 @@
 #include "support/tool_runs.h"
 
-#include "tools/tool_arguments.h"
+#include "core/commands/docker.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -27,17 +27,10 @@ QByteArray describe(const RunResult &result)
         .toUtf8();
 }
 
-QStringList runIn(const QString &folder, const QString &image)
-{
-    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
-    arguments << tools::mountArguments(folder, QStringLiteral("/data")) << image;
-    return arguments;
-}
-
 RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds)
 {
     const QString length = QString::number(seconds);
-    QStringList arguments = runIn(folder, tools::ffmpegImage);
+    QStringList arguments = commands::runIn(folder, commands::dataFolder, commands::ffmpegImage);
     arguments << QStringLiteral("ffmpeg") << QStringLiteral("-nostdin") << QStringLiteral("-v")
               << QStringLiteral("error") << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("lavfi")
               << QStringLiteral("-i") << QStringLiteral("testsrc=size=160x120:rate=25:duration=") + length
@@ -46,16 +39,16 @@ RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QSt
               << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
               << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
               << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
-              << tools::bareName(name);
+              << commands::bareName(name);
     return runTool(runner, arguments);
 }
 
 QJsonObject probeMedia(ContainerRunner &runner, const QString &folder, const QString &name)
 {
-    QStringList arguments = runIn(folder, tools::ffmpegImage);
+    QStringList arguments = commands::runIn(folder, commands::dataFolder, commands::ffmpegImage);
     arguments << QStringLiteral("ffprobe") << QStringLiteral("-v") << QStringLiteral("error")
               << QStringLiteral("-show_format") << QStringLiteral("-show_streams") << QStringLiteral("-of")
-              << QStringLiteral("json") << tools::bareName(name);
+              << QStringLiteral("json") << commands::bareName(name);
     const RunResult result = runTool(runner, arguments);
     if (result.exitCode != 0)
         return {};

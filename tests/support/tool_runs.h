@@ -31,9 +31,6 @@ RunResult runTool(ContainerRunner &runner, const QStringList &arguments);
 // The exit code and both streams of a run, for failure messages.
 QByteArray describe(const RunResult &result);
 
-// "run", "--rm", the mount of `folder` at /data, IMAGE: the start of every tool run.
-QStringList runIn(const QString &folder, const QString &image);
-
 // Writes NAME into `folder` with the ffmpeg image: a 160x120 test pattern at 25 frames a
 // second (H.264) and a 440 Hz tone (AAC), `seconds` long.
 RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds);

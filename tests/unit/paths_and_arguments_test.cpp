@@ -1,8 +1,7 @@
-// Path helpers, trimming, the shared tool-argument helpers and the settings file.
+// Path helpers, trimming and the settings file.
 
 #include "common/paths.h"
 #include "settings/settings.h"
-#include "tools/tool_arguments.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -66,36 +65,6 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(trimmed(text), expected);
         QCOMPARE(isBlank(text), expected.isEmpty());
-    }
-
-    void mounts_data()
-    {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("plain") << "/Users/me/Movies" << QStringList{"-v", "/Users/me/Movies:/data"};
-        QTest::newRow("spaces and thai") << "/งาน ทดสอบ/a b" << QStringList{"-v", "/งาน ทดสอบ/a b:/data"};
-        QTest::newRow("root") << "/" << QStringList{"-v", "/:/data"};
-        QTest::newRow("colon") << "/v/Show: Part 1"
-                               << QStringList{"--mount", "type=bind,source=/v/Show: Part 1,target=/data"};
-        QTest::newRow("colon and comma") << "/v/A: b, c"
-                                         << QStringList{"--mount", "type=bind,\"source=/v/A: b, c\",target=/data"};
-        QTest::newRow("colon and quote") << "/v/A: \"b\""
-                                         << QStringList{"--mount", "type=bind,\"source=/v/A: \"\"b\"\"\",target=/data"};
-    }
-    void mounts()
-    {
-        QFETCH(QString, folder);
-        QFETCH(QStringList, expected);
-        QCOMPARE(tools::mountArguments(folder, QStringLiteral("/data")), expected);
-    }
-
-    void bareNames()
-    {
-        QCOMPARE(tools::bareName(QStringLiteral("clip.mkv")), QStringLiteral("clip.mkv"));
-        QCOMPARE(tools::bareName(QStringLiteral("-clip.mkv")), QStringLiteral("./-clip.mkv"));
-        QCOMPARE(tools::bareName(QStringLiteral("--exec=x")), QStringLiteral("./--exec=x"));
-        QCOMPARE(tools::bareName(QStringLiteral("a-b")), QStringLiteral("a-b"));
-        QCOMPARE(tools::bareName(QStringLiteral("Show: Part 1.mkv")), QStringLiteral("./Show: Part 1.mkv"));
     }
 
     void settingsFile()

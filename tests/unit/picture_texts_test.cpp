@@ -1,5 +1,5 @@
-// The picture tools' pure pieces: reading numbers and durations, the still times, the
-// file names and the command lines.
+// The picture tools' pure pieces: reading numbers and durations, the still times and the
+// file names.
 #include "screens/poster_frames.h"
 #include "screens/thumbnail_screen.h"
 
@@ -46,35 +46,6 @@ private Q_SLOTS:
         QCOMPARE(thumbnail::sheetName(QStringLiteral("/v/trip.part1.mp4")), QStringLiteral("trip.part1_thumb.jpg"));
         QCOMPARE(thumbnail::sheetName(QStringLiteral("/v/trip")), QStringLiteral("trip_thumb.jpg"));
         QCOMPARE(thumbnail::sheetName(QStringLiteral("/v/.hidden")), QStringLiteral(".hidden_thumb.jpg"));
-    }
-
-    void sheetCommandLines_data()
-    {
-        QTest::addColumn<QString>("video");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("ordinary") << QStringLiteral("/home/u/Videos/trip.mp4")
-                                  << QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/home/u/Videos:/data"_s,
-                                                 u"kessaro/my-vcsi"_s, u"trip.mp4"_s, u"-g"_s, u"3x5"_s, u"-w"_s,
-                                                 u"1920"_s, u"-o"_s, u"trip_thumb.jpg"_s};
-        QTest::newRow("name like an option") << QStringLiteral("/v/-x.mkv")
-                                             << QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s,
-                                                            u"kessaro/my-vcsi"_s, u"./-x.mkv"_s, u"-g"_s, u"3x5"_s,
-                                                            u"-w"_s, u"1920"_s, u"-o"_s, u"./-x_thumb.jpg"_s};
-        QTest::newRow("folder with a colon")
-            << QStringLiteral("/v/a:b/c.mp4")
-            << QStringList{u"run"_s, u"--rm"_s, u"--mount"_s, u"type=bind,source=/v/a:b,target=/data"_s,
-                           u"kessaro/my-vcsi"_s, u"c.mp4"_s, u"-g"_s, u"3x5"_s, u"-w"_s, u"1920"_s, u"-o"_s,
-                           u"c_thumb.jpg"_s};
-        QTest::newRow("root folder") << QStringLiteral("/c.mp4")
-                                     << QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/:/data"_s,
-                                                    u"kessaro/my-vcsi"_s, u"c.mp4"_s, u"-g"_s, u"3x5"_s, u"-w"_s,
-                                                    u"1920"_s, u"-o"_s, u"c_thumb.jpg"_s};
-    }
-    void sheetCommandLines()
-    {
-        QFETCH(QString, video);
-        QFETCH(QStringList, expected);
-        QCOMPARE(thumbnail::sheetArguments(video, u"3x5"_s, 1920), expected);
     }
 
     void durations_data()
@@ -160,30 +131,6 @@ private Q_SLOTS:
         QCOMPARE(poster::suggestedPosterName(video), expected);
     }
 
-    void posterCommandLines()
-    {
-        QCOMPARE(poster::probeArguments(u"/v/clip one.mkv"_s),
-                 (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s, u"-w"_s, u"/data"_s,
-                              u"kessaro/my-ffmpeg"_s, u"ffprobe"_s, u"-v"_s, u"error"_s, u"-show_entries"_s,
-                              u"format=duration"_s, u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s,
-                              u"clip one.mkv"_s}));
-        // "-y": a later extraction writes over the stills of the last one.
-        QCOMPARE(poster::frameArguments(u"/v/clip.mp4"_s, 42.0, 7),
-                 (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/v:/data"_s, u"-w"_s, u"/data"_s,
-                              u"kessaro/my-ffmpeg"_s, u"ffmpeg"_s, u"-y"_s, u"-ss"_s, u"42.0"_s, u"-i"_s,
-                              u"clip.mp4"_s, u"-vframes"_s, u"1"_s, u"-q:v"_s, u"2"_s,
-                              u".corvalo_frames/frame_7.jpg"_s}));
-        // The mends keep eighteen arguments, "-w" "/data" right after the mount.
-        const QStringList mended = poster::frameArguments(u"/m:n/-clip.mp4"_s, 1.5, 16);
-        QCOMPARE(mended.size(), 18);
-        QCOMPARE(mended.mid(2, 4), (QStringList{u"--mount"_s, u"type=bind,source=/m:n,target=/data"_s, u"-w"_s,
-                                                u"/data"_s}));
-        QCOMPARE(mended[10], u"1.5"_s);
-        QCOMPARE(mended[12], u"./-clip.mp4"_s);
-        QCOMPARE(mended[17], u".corvalo_frames/frame_16.jpg"_s);
-        QCOMPARE(poster::probeArguments(u"/m:n/-clip.mp4"_s).size(), 15);
-        QCOMPARE(poster::probeArguments(u"/m:n/-clip.mp4"_s).last(), u"./-clip.mp4"_s);
-    }
 };
 
 QTEST_GUILESS_MAIN(PictureTextsTest)

@@ -1,16 +1,10 @@
-// The torrent maker's pure rules: the plain-name rule, the names of a run, mktorrent's
-// command line, and the rename that never replaces another file.
-#include "support/files.h"
+// The torrent maker's pure rules: the plain-name rule, the names of a run and the piece
+// sizes offered.
 #include "screens/torrent_screen.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvalo;
-using corvalo::testing::readFile;
-using corvalo::testing::writeFile;
 
 namespace {
 constexpr qint64 now = 1718000000000;
@@ -50,40 +44,6 @@ private Q_SLOTS:
         QTEST(plan.torrentName, "torrentName");
         QTEST(plan.sourceFolder, "folder");
         QCOMPARE(plan.sourceName, path.mid(path.lastIndexOf(u'/') + 1));
-    }
-
-    void arguments_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("pieceSize");
-        QTest::addColumn<bool>("isPrivate");
-        QTest::addColumn<QStringList>("expected");
-        const QString a = QStringLiteral("https://t.example/announce.php?passkey=x/");
-        QTest::newRow("private") << "/v/clip.mkv" << "18" << true
-                                 << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-p", "-l", "18",
-                                                "-a", a, "-o", "clip.torrent", "clip.mkv"};
-        QTest::newRow("public, 4 MB pieces") << "/v/My Movie.mkv" << "22" << false
-                                             << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-l",
-                                                            "22", "-a", a, "-o", "My_Movie.torrent", "My_Movie.mkv"};
-        QTest::newRow("root folder") << "/clip.mkv" << "19" << true
-                                     << QStringList{"run", "--rm", "-v", "/:/data", "kessaro/my-mktorrent", "-p", "-l", "19",
-                                                    "-a", a, "-o", "clip.torrent", "clip.mkv"};
-        QTest::newRow("name that looks like an option")
-            << "/v/-rf.mkv" << "18" << true
-            << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mktorrent", "-p", "-l", "18",
-                           "-a", a, "-o", "./-rf.torrent", "./-rf.mkv"};
-        QTest::newRow("folder with a colon")
-            << "/v/Show: Part 1/ep.mkv" << "18" << true
-            << QStringList{"run", "--rm", "--mount", "type=bind,source=/v/Show: Part 1,target=/data",
-                           "kessaro/my-mktorrent", "-p", "-l", "18", "-a", a, "-o", "ep.torrent", "ep.mkv"};
-    }
-    void arguments()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, pieceSize);
-        QFETCH(bool, isPrivate);
-        const QString a = QStringLiteral("https://t.example/announce.php?passkey=x/");
-        QTEST(torrent::arguments(torrent::plan(path, now), a, pieceSize, isPrivate), "expected");
     }
 
     void pieceSizeChoices()

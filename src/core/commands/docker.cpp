@@ -1,6 +1,11 @@
-#include "tools/tool_arguments.h"
+#include "core/commands/docker.h"
 
-namespace corvalo::tools {
+namespace corvalo::commands {
+
+QStringList engineInfo()
+{
+    return {QStringLiteral("info")};
+}
 
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder)
 {
@@ -20,4 +25,15 @@ QString bareName(const QString &fileName)
     return needsPath ? QStringLiteral("./") + fileName : fileName;
 }
 
-} // namespace corvalo::tools
+QStringList runIn(const QString &hostFolder, const QString &containerFolder, const QString &image,
+                  WorkingFolder workingFolder)
+{
+    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm")};
+    arguments += mountArguments(hostFolder, containerFolder);
+    if (workingFolder == WorkingFolder::Mount)
+        arguments += {QStringLiteral("-w"), containerFolder};
+    arguments += image;
+    return arguments;
+}
+
+} // namespace corvalo::commands

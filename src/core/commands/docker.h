@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The `docker` command lines shared by every tool: the images, the readiness probe and
+// the start of a tool run. Each tool's own arguments are built beside it (ffmpeg.h,
+// vcsi.h, mktorrent.h, ytdlp.h); nothing else in the program builds an argument list.
+namespace corvalo::commands {
+
+inline const QString ffmpegImage = QStringLiteral("kessaro/my-ffmpeg");
+inline const QString vcsiImage = QStringLiteral("kessaro/my-vcsi");
+inline const QString mktorrentImage = QStringLiteral("kessaro/my-mktorrent");
+inline const QString ytdlpImage = QStringLiteral("kessaro/my-ytdlp");
+
+// The folder inside the container where the host folder of a media tool is mounted; it
+// is also the working folder of the ffmpeg, vcsi and mktorrent images.
+inline const QString dataFolder = QStringLiteral("/data");
+
+// "info": exit code 0 when the engine answers.
+QStringList engineInfo();
+
+// The options that mount a host folder into the container: "-v" and
+// "HOST:CONTAINER" for ordinary folders. `docker` splits a "-v" value at its colons,
+// so a host folder holding ":" is mounted with the equivalent
+// "--mount type=bind,source=HOST,target=CONTAINER" instead, its source quoted as
+// that option's CSV syntax requires.
+QStringList mountArguments(const QString &hostFolder, const QString &containerFolder);
+
+// A bare file name as a tool argument. A name beginning with "-" would be read as an
+// option by the tool, and ffmpeg reads "Show: Part 1.mkv" as an address with the
+// scheme "Show"; such names are handed over as "./NAME", which resolves to the same
+// file in the container's working folder.
+QString bareName(const QString &fileName);
+
+// Where the tool runs inside the container: the image's own working folder, or the
+// mounted folder named on the command line ("-w CONTAINER").
+enum class WorkingFolder { Image, Mount };
+
+// "run", "--rm", the mount of `hostFolder` at `containerFolder`, "-w" and the container
+// folder when asked for, then the image: the start of every tool run, whose tool
+// arguments follow.
+QStringList runIn(const QString &hostFolder, const QString &containerFolder, const QString &image,
+                  WorkingFolder workingFolder = WorkingFolder::Image);
+
+} // namespace corvalo::commands
