@@ -89,4 +89,19 @@ void apply(QApplication &app)
     )"));
 }
 
+QString filledButtonStyle(const QColor &fill, const QColor &text, const QColor &disabledFill,
+                          const QColor &disabledText, const QString &extra)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 600; border-radius: 8px; %3 }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { background: %5; color: %6; }")
+        .arg(fill.name(), text.name(), extra, fill.lighter(115).name(), disabledFill.name(), disabledText.name());
+}
+
+QString primaryButtonStyle(const QString &extra)
+{
+    return filledButtonStyle(QColor(0x9c, 0xcb, 0xe0), QColor(0x00, 0x35, 0x45), QColor(0x2a, 0x33, 0x38),
+                             QColor(0x8a, 0x93, 0x98), extra);
+}
+
 } // namespace corvalo::theme

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QApplication;
 
@@ -25,5 +26,13 @@ QColor blueAccent();
 QColor greenAccent();
 QColor redAccent();
 QColor indigo();
+
+// The style sheet of a filled main button: `fill` with `text` in semi-bold, a lighter
+// fill under the pointer, and the disabled colours. `extra` adds declarations to the
+// normal state (padding, font size).
+QString filledButtonStyle(const QColor &fill, const QColor &text, const QColor &disabledFill,
+                          const QColor &disabledText, const QString &extra = QString());
+// The light blue main button of the sign-in, start-up, torrent and batch screens.
+QString primaryButtonStyle(const QString &extra = QString());
 
 } // namespace corvalo::theme

@@ -271,9 +271,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
     m_start->setObjectName(QStringLiteral("startBatchButton"));
-    m_start->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; border-radius: 8px; }"
-        "QPushButton:disabled { background: #2a3338; color: #8a9398; }"));
+    m_start->setStyleSheet(theme::primaryButtonStyle());
     layout->addWidget(m_start);
 
     auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"),

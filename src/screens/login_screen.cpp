@@ -172,19 +172,11 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     m_button->setObjectName(QStringLiteral("loginButton"));
     m_button->setAutoDefault(false);
     m_button->setDefault(false);
-    m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; font-size: 15px;"
-        " border-radius: 8px; }"
-        "QPushButton:hover { background: #b4d9ea; }"
-        "QPushButton:disabled { background: #3b5763; }"));
+    m_button->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("font-size: 15px;")));
     layout->addWidget(m_button);
 
-    connect(m_email, &QLineEdit::textChanged, m_state, [state = m_state](const QString &text) {
-        state->_emailField = text;
-    });
-    connect(m_password, &QLineEdit::textChanged, m_state, [state = m_state](const QString &text) {
-        state->_passwordField = text;
-    });
+    connect(m_email, &QLineEdit::textChanged, m_state, &LoginScreenState::_setEmail);
+    connect(m_password, &QLineEdit::textChanged, m_state, &LoginScreenState::_setPassword);
     connect(m_button, &QPushButton::clicked, m_state, [state = m_state] { state->_login(); });
     connect(m_state, &ScreenState::changed, this, &LoginScreen::redraw);
     connect(m_state, &LoginScreenState::signedIn, this, [this, &services] {

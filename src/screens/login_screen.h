@@ -36,6 +36,9 @@ public:
     // Signs in with the trimmed texts; on success the member is stored and the screen
     // announces signedIn(); a failure is told in a notice.
     QCoro::Task<> _login();
+    // What the user types, each in one update.
+    void _setEmail(const QString &text) { assign(_emailField, text); }
+    void _setPassword(const QString &text) { assign(_passwordField, text); }
 
     // The view that shows this state; notices and the page change happen only while
     // the navigator shows it. Without a view the state counts as shown.

@@ -179,11 +179,8 @@ PosterScreen::PosterScreen(const Services &services, QWidget *parent)
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickVideo(); });
     connect(m_extract, &QPushButton::clicked, m_state, [state = m_state] { state->_generateFrames(); });
     connect(m_save, &QPushButton::clicked, m_state, [state = m_state] { state->_captureAndSavePoster(); });
-    connect(m_grid, &FrameGrid::frameClicked, m_state, [state = m_state](const QString &path) {
-        state->update([&] { state->_selectedFramePath = path; });
-    });
-    connect(m_title, &QLineEdit::textEdited, m_state,
-            [state = m_state](const QString &text) { state->update([&] { state->_titleField = text; }); });
+    connect(m_grid, &FrameGrid::frameClicked, m_state, &PosterScreenState::_chooseFrame);
+    connect(m_title, &QLineEdit::textEdited, m_state, &PosterScreenState::_setTitle);
     connect(m_state, &ScreenState::changed, this, &PosterScreen::redraw);
     redraw();
 }
@@ -216,10 +213,8 @@ QWidget *PosterScreen::buildLeftColumn()
     m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"), column);
     m_extract->setObjectName(QStringLiteral("extractFramesButton"));
     m_extract->setIconSize(QSize(20, 20));
-    m_extract->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; }"
-                                            "QPushButton:hover { background: %2; }"
-                                            "QPushButton:disabled { background: #2a3160; color: #c5cae9; }")
-                                 .arg(theme::indigo().name(), theme::indigo().lighter(115).name()));
+    m_extract->setStyleSheet(theme::filledButtonStyle(theme::indigo(), Qt::white, QColor(0x2a, 0x31, 0x60),
+                                                   QColor(0xc5, 0xca, 0xe9)));
     layout->addWidget(m_extract, 0, Qt::AlignLeft);
 
     // The frames box: a spinner while extracting, else the grid or a placeholder.

@@ -49,6 +49,9 @@ public:
     QCoro::Task<> _generateFrames();
     // Asks where to save, then renders the poster at twice the preview box's size into a PNG.
     QCoro::Task<> _captureAndSavePoster();
+    // The clicked still and the typed title, each in one update.
+    void _chooseFrame(const QString &path) { assign(_selectedFramePath, std::optional<QString>(path)); }
+    void _setTitle(const QString &text) { assign(_titleField, text); }
     // The preview box's exact size, which the export renders at; the view reports it.
     void _setPosterBox(const QSizeF &size);
 

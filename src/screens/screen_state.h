@@ -24,6 +24,15 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    // Sets one field in one update; a field that holds the value already changes nothing.
+    template<class T, class V>
+    void assign(T &field, V &&value)
+    {
+        if (field != value)
+            update([&] { field = std::forward<V>(value); });
+    }
 };
 
 } // namespace corvalo

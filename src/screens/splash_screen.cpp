@@ -103,9 +103,7 @@ SplashScreen::SplashScreen(const Services &services, QWidget *parent)
     m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
     m_download->setIconSize(QSize(20, 20));
     m_download->setCursor(Qt::PointingHandCursor);
-    m_download->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; padding: 12px 24px; }"
-        "QPushButton:hover { background: #b4d9ea; }"));
+    m_download->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
     layout->addWidget(m_download, 0, Qt::AlignHCenter);
 
     m_retry = new QPushButton(QStringLiteral("ติดตั้งและเปิดโปรแกรมแล้ว? ลองเช็คอีกครั้ง"), this);

@@ -192,10 +192,8 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     m_start = new QPushButton(icons::icon(QStringLiteral("sparkle"), Qt::white), QStringLiteral("เริ่มสร้าง Thumbnail"), this);
     m_start->setObjectName(QStringLiteral("startThumbnailButton"));
     m_start->setIconSize(QSize(20, 20));
-    m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; }"
-                                          "QPushButton:hover { background: %2; }"
-                                          "QPushButton:disabled { background: #1c2226; color: #6c757a; }")
-                               .arg(theme::blueAccent().name(), theme::blueAccent().lighter(115).name()));
+    m_start->setStyleSheet(theme::filledButtonStyle(theme::blueAccent(), Qt::white, QColor(0x1c, 0x22, 0x26),
+                                                 QColor(0x6c, 0x75, 0x7a)));
     buttons->addWidget(m_pick);
     buttons->addWidget(m_start);
     buttons->addStretch(1);
@@ -226,16 +224,11 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     m_pictureStack->addWidget(m_sheet);
     layout->addWidget(pictureArea, 1);
 
-    connect(m_columns, &QLineEdit::textEdited, m_state,
-            [state = m_state](const QString &text) { state->update([&] { state->_columnsField = text; }); });
-    connect(m_rows, &QLineEdit::textEdited, m_state,
-            [state = m_state](const QString &text) { state->update([&] { state->_rowsField = text; }); });
-    connect(m_customWidth, &QLineEdit::textEdited, m_state,
-            [state = m_state](const QString &text) { state->update([&] { state->_customWidthField = text; }); });
-    connect(m_width, &QComboBox::activated, m_state, [this](int index) {
-        const QString option = m_width->itemData(index).toString();
-        m_state->update([&] { m_state->_selectedWidth = option; });
-    });
+    connect(m_columns, &QLineEdit::textEdited, m_state, &ThumbnailScreenState::_setColumns);
+    connect(m_rows, &QLineEdit::textEdited, m_state, &ThumbnailScreenState::_setRows);
+    connect(m_customWidth, &QLineEdit::textEdited, m_state, &ThumbnailScreenState::_setCustomWidth);
+    connect(m_width, &QComboBox::activated, m_state,
+            [this](int index) { m_state->_selectWidth(m_width->itemData(index).toString()); });
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFile(); });
     connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_generateThumbnail(); });
     connect(m_state, &ScreenState::changed, this, &ThumbnailScreen::redraw);

@@ -65,6 +65,11 @@ public:
     QCoro::Task<> _pickFile();
     // Makes the contact sheet of the chosen video and shows it.
     QCoro::Task<> _generateThumbnail();
+    // What the user types or chooses, each in one update.
+    void _setColumns(const QString &text) { assign(_columnsField, text); }
+    void _setRows(const QString &text) { assign(_rowsField, text); }
+    void _setCustomWidth(const QString &text) { assign(_customWidthField, text); }
+    void _selectWidth(const QString &option) { assign(_selectedWidth, option); }
 
 private:
     // The vcsi run and its outcome in the status text.

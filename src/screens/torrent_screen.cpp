@@ -261,9 +261,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     m_start = new BusyButton(icons::icon(QStringLiteral("play"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มสร้างไฟล์ Torrent"), this);
     m_start->setObjectName(QStringLiteral("startHashingButton"));
-    m_start->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9ccbe0; color: #003545; font-weight: 600; border-radius: 8px; }"
-        "QPushButton:disabled { background: #2a3338; color: #8a9398; }"));
+    m_start->setStyleSheet(theme::primaryButtonStyle());
     layout->addWidget(m_start);
 
     auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"),

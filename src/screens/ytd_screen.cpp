@@ -225,10 +225,10 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     layout->addWidget(logPanel, 1);
 
     connect(m_urlEdit, &QPlainTextEdit::textChanged, m_state,
-            [this] { m_state->_urlField = m_urlEdit->toPlainText(); });
+            [this] { m_state->_setUrlText(m_urlEdit->toPlainText()); });
     connect(m_urlEdit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &YtdScreen::fitAddressField);
-    connect(m_proxyEdit, &QLineEdit::textChanged, m_state, [this](const QString &text) { m_state->_proxyField = text; });
+    connect(m_proxyEdit, &QLineEdit::textChanged, m_state, &YtdScreenState::_setProxy);
     connect(m_qualityBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectQuality);
     connect(m_formatBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectFormat);
     connect(m_folderButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickDirectory(); });

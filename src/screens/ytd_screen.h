@@ -46,6 +46,9 @@ public:
     QCoro::Task<> _pickDirectory();
     // Downloads every address of the address field, one after another.
     QCoro::Task<> _startDownload();
+    // What the user types, each in one update.
+    void _setUrlText(const QString &text) { assign(_urlField, text); }
+    void _setProxy(const QString &text) { assign(_proxyField, text); }
     // The drop-downs' choices; they apply from the next address of a running queue on.
     void _selectQuality(const QString &quality);
     void _selectFormat(const QString &format);
