@@ -23,7 +23,10 @@ QString lineFor(int i)
         return QStringLiteral("[download]  %1%% of ~ 1.21GiB at 3.2MiB/s ETA 05:12 — a long line that wraps inside "
                               "the panel because it carries a great many words, เส้นทางยาวมาก, again and again")
             .arg(i % 100);
-    return QStringLiteral("frame=%1 fps=240 q=-1.0 size=%2kB time=00:01:%3 bitrate=N/A speed=9.6x").arg(i).arg(i * 3).arg(i % 60);
+    return QStringLiteral("frame=%1 fps=240 q=-1.0 size=%2kB time=00:01:%3 bitrate=N/A speed=9.6x")
+        .arg(i)
+        .arg(i * 3)
+        .arg(i % 60);
 }
 
 double settle(LogPanel &panel, QElapsedTimer &timer)
@@ -65,7 +68,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 1000; ++i) {
         log.append(lines.at(101000 + i));
         QCoreApplication::processEvents();
-        }
+    }
     const double oneByOne = settle(panel, timer);
 
     rusage usage{};

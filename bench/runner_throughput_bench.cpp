@@ -81,8 +81,9 @@ for my $i (0 .. COUNT - 1) {
     getrusage(RUSAGE_SELF, &usage);
     const double programRate = lineCount / (programMs / 1000.0);
     const double plainRate = lineCount / (plainMs / 1000.0);
-    std::printf("runner throughput: %d progress lines in %d chunks through runner, rule and log: %.0f ms, %.0f lines/s\n",
-                lineCount, chunkCount, programMs, programRate);
+    std::printf(
+        "runner throughput: %d progress lines in %d chunks through runner, rule and log: %.0f ms, %.0f lines/s\n",
+        lineCount, chunkCount, programMs, programRate);
     std::printf("runner throughput: the same %lld bytes through a plain pipe: %.0f ms, %.0f lines/s\n",
                 static_cast<long long>(bytes), plainMs, plainRate);
     std::printf("runner throughput: ratio %.2f of the plain pipe's rate; log ends with %lld lines\n",

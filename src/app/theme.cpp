@@ -18,18 +18,54 @@ void initResources()
     corvaloInitCoreResources();
 }
 
-QColor seed() { return QColor(0x60, 0x7d, 0x8b); }
-QColor primary() { return QColor(0x9c, 0xcb, 0xe0); }
-QColor surface() { return QColor(0x11, 0x15, 0x18); }
-QColor surfaceHigh() { return QColor(0x1e, 0x24, 0x28); }
-QColor onSurface() { return QColor(0xe0, 0xe4, 0xe6); }
-QColor dimmed() { return QColor(255, 255, 255, 179); }
-QColor faint() { return QColor(255, 255, 255, 61); }
-QColor amber() { return QColor(0xff, 0xc1, 0x07); }
-QColor blueAccent() { return QColor(0x44, 0x8a, 0xff); }
-QColor greenAccent() { return QColor(0x69, 0xf0, 0xae); }
-QColor redAccent() { return QColor(0xff, 0x52, 0x52); }
-QColor indigo() { return QColor(0x3f, 0x51, 0xb5); }
+QColor seed()
+{
+    return QColor(0x60, 0x7d, 0x8b);
+}
+QColor primary()
+{
+    return QColor(0x9c, 0xcb, 0xe0);
+}
+QColor surface()
+{
+    return QColor(0x11, 0x15, 0x18);
+}
+QColor surfaceHigh()
+{
+    return QColor(0x1e, 0x24, 0x28);
+}
+QColor onSurface()
+{
+    return QColor(0xe0, 0xe4, 0xe6);
+}
+QColor dimmed()
+{
+    return QColor(255, 255, 255, 179);
+}
+QColor faint()
+{
+    return QColor(255, 255, 255, 61);
+}
+QColor amber()
+{
+    return QColor(0xff, 0xc1, 0x07);
+}
+QColor blueAccent()
+{
+    return QColor(0x44, 0x8a, 0xff);
+}
+QColor greenAccent()
+{
+    return QColor(0x69, 0xf0, 0xae);
+}
+QColor redAccent()
+{
+    return QColor(0xff, 0x52, 0x52);
+}
+QColor indigo()
+{
+    return QColor(0x3f, 0x51, 0xb5);
+}
 
 void apply(QApplication &app)
 {

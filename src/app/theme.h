@@ -15,13 +15,13 @@ void initResources();
 void apply(QApplication &app);
 
 QColor seed();
-QColor primary();       // accent for focus, selection and raised buttons
-QColor surface();       // window background
-QColor surfaceHigh();   // cards, fields
-QColor onSurface();     // text
-QColor dimmed();        // white at 70 %
-QColor faint();         // white at 24 %, placeholder icons
-QColor amber();         // warnings
+QColor primary();     // accent for focus, selection and raised buttons
+QColor surface();     // window background
+QColor surfaceHigh(); // cards, fields
+QColor onSurface();   // text
+QColor dimmed();      // white at 70 %
+QColor faint();       // white at 24 %, placeholder icons
+QColor amber();       // warnings
 QColor blueAccent();
 QColor greenAccent();
 QColor redAccent();

@@ -8,7 +8,7 @@ bool DesktopUrlOpener::canOpen(const QUrl &url) const
 {
     const QString scheme = url.scheme();
     return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 void DesktopUrlOpener::open(const QUrl &url)

@@ -61,8 +61,7 @@ void AnnounceUrlState::notify(const QString &text)
 
 QCoro::Task<> AnnounceUrlState::loadStored()
 {
-    const std::optional<QString> stored =
-        m_services.preferences->textValue(PreferencesStore::savedAnnounceUrlKey);
+    const std::optional<QString> stored = m_services.preferences->textValue(PreferencesStore::savedAnnounceUrlKey);
     if (stored && !stored->isEmpty() && m_owner)
         m_owner->update([&] { _announceUrlField = *stored; });
     co_return;
@@ -83,8 +82,7 @@ QCoro::Task<> AnnounceUrlState::_saveAnnounceUrl()
 
     QFile file(*path);
     const QByteArray bytes = address.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         notify(saveFailedText + file.errorString());
         co_return;
     }

@@ -31,7 +31,8 @@ class AnnounceUrlState : public QObject
 {
     Q_OBJECT
 public:
-    inline static const QString nothingToSaveText = QStringLiteral("⚠️ ไม่มี URL ให้บันทึก");
+    inline static const QString nothingToSaveText = QStringLiteral(
+        "⚠️ ไม่มี URL ให้บันทึก");
     inline static const QString savedText = QStringLiteral("✅ บันทึก URL เป็นไฟล์ .txt สำเร็จแล้ว");
     inline static const QString saveFailedText = QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ");
     inline static const QString loadedText = QStringLiteral("✅ โหลด URL และบันทึกเป็นค่าเริ่มต้นสำเร็จ");

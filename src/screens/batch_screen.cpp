@@ -198,7 +198,8 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     files::moveWithoutReplacing(video, paths::join(item.titleFolder, item.videoName),
                                 QStringLiteral("move \"%1\"").arg(item.videoName));
     report(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
-    report(QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
+    report(QStringLiteral(
+        "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
 
     const RunResult sheet = co_await run(batch::contactSheetName(item), batch::contactSheetArguments(item));
     if (sheet.exitCode != 0)
@@ -233,11 +234,11 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    layout->addWidget(screenTitle(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), QStringLiteral("batchTitle"), this));
+    layout->addWidget(
+        screenTitle(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), QStringLiteral("batchTitle"), this));
 
     auto *subtitle = new QLabel(
-        QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"),
-        this);
+        QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"), this);
     subtitle->setObjectName(QStringLiteral("batchDescription"));
     subtitle->setWordWrap(true);
     QPalette dim = subtitle->palette();
@@ -274,8 +275,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     m_start->setStyleSheet(theme::primaryButtonStyle());
     layout->addWidget(m_start);
 
-    auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"),
-                             LogPanel::byOutcome(), this);
+    auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"), LogPanel::byOutcome(), this);
     layout->addWidget(log, 1);
 
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFiles(); });

@@ -84,7 +84,8 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format)
             _logs->append(separatorLine);
             _logs->append(successLine);
         } else {
-            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
+            _logs->append(
+                QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
         }
     });
 }
@@ -149,8 +150,8 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     m_startButton->setObjectName(QStringLiteral("startConversionButton"));
     layout->addWidget(m_startButton);
 
-    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"),
-                                  LogPanel::uniform(LogPanel::green()), this);
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
+                                  this);
     layout->addWidget(logPanel, 1);
 
     connect(m_pickButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFile(); });

@@ -26,8 +26,7 @@ public:
     inline static const QString startLine = QStringLiteral("🚀 เริ่มระบบแปลงนามสกุลไฟล์วิดีโอ (Remux)...");
     inline static const QString noFileNotice = QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน");
     inline static const QString separatorLine = QStringLiteral("-----------------------------------------");
-    inline static const QString successLine =
-        QStringLiteral("🎉 แปลงไฟล์สำเร็จ! ไฟล์ใหม่ถูกบันทึกไว้ที่เดียวกับไฟล์ต้นฉบับ");
+    inline static const QString successLine = QStringLiteral("🎉 แปลงไฟล์สำเร็จ! ไฟล์ใหม่ถูกบันทึกไว้ที่เดียวกับไฟล์ต้นฉบับ");
     inline static const QString startFailurePrefix = QStringLiteral("❌ ไม่สามารถรันระบบได้: ");
 
     explicit ConverterScreenState(Services &services, QObject *parent = nullptr);

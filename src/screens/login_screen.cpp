@@ -88,9 +88,9 @@ QLineEdit *outlinedField(const QString &icon, QWidget *parent)
     auto *field = new QLineEdit(parent);
     field->addAction(icons::icon(icon, theme::dimmed()), QLineEdit::LeadingPosition);
     field->setMinimumHeight(48);
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #5f6b71; border-radius: 6px; padding: 4px 8px; font-size: 15px; }"
-        "QLineEdit:focus { border: 2px solid #9ccbe0; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #5f6b71; border-radius: 6px; padding: 4px 8px; font-size: 15px; }"
+                       "QLineEdit:focus { border: 2px solid #9ccbe0; }"));
     return field;
 }
 
@@ -142,8 +142,7 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    auto *subtitle = new QLabel(QStringLiteral("ใช้บัญชีเดียวกับ Pelmora (%1)").arg(services.settings.membershipHost),
-                                card);
+    auto *subtitle = new QLabel(QStringLiteral("ใช้บัญชีเดียวกับ Pelmora (%1)").arg(services.settings.membershipHost), card);
     subtitle->setObjectName(QStringLiteral("loginSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
@@ -163,7 +162,8 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
     // Each hidden letter shows as "•".
-    m_password->setStyleSheet(m_password->styleSheet() + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    m_password->setStyleSheet(m_password->styleSheet()
+                              + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     layout->addWidget(caption(QStringLiteral("รหัสผ่าน (Password)"), m_password, card));
     layout->addWidget(m_password);
     layout->addSpacing(12);

@@ -25,8 +25,7 @@ public:
     inline static const QString noAnswerText = QStringLiteral("เซิร์ฟเวอร์ไม่ตอบสนอง: ");
 
     // `tls` names the authorities the exchange trusts; the default is the system's.
-    LoginScreenState(const Services &services,
-                     QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
+    LoginScreenState(const Services &services, QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
                      QObject *parent = nullptr);
 
     QString _emailField;

@@ -35,7 +35,8 @@ namespace corvalo {
 namespace {
 
 const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
-                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("webm")}};
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
 
 } // namespace
 
@@ -114,7 +115,7 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video)
         } else {
             _framePaths = found;
             _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
-                + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
+                             + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
         }
     });
 }
@@ -195,7 +196,8 @@ QWidget *PosterScreen::buildLeftColumn()
 
     layout->addWidget(screenTitle(QStringLiteral("Poster Maker"), QStringLiteral("posterTitle"), column));
 
-    m_pick = new QPushButton(icons::icon(QStringLiteral("movie"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"), column);
+    m_pick = new QPushButton(icons::icon(QStringLiteral("movie"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"),
+                             column);
     m_pick->setObjectName(QStringLiteral("pickVideoButton"));
     m_pick->setIconSize(QSize(20, 20));
     layout->addWidget(m_pick, 0, Qt::AlignLeft);
@@ -210,11 +212,12 @@ QWidget *PosterScreen::buildLeftColumn()
     m_status->setPalette(palette);
     layout->addWidget(m_status);
 
-    m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"), column);
+    m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"),
+                               column);
     m_extract->setObjectName(QStringLiteral("extractFramesButton"));
     m_extract->setIconSize(QSize(20, 20));
-    m_extract->setStyleSheet(theme::filledButtonStyle(theme::indigo(), Qt::white, QColor(0x2a, 0x31, 0x60),
-                                                   QColor(0xc5, 0xca, 0xe9)));
+    m_extract->setStyleSheet(
+        theme::filledButtonStyle(theme::indigo(), Qt::white, QColor(0x2a, 0x31, 0x60), QColor(0xc5, 0xca, 0xe9)));
     layout->addWidget(m_extract, 0, Qt::AlignLeft);
 
     // The frames box: a spinner while extracting, else the grid or a placeholder.
@@ -238,7 +241,8 @@ QWidget *PosterScreen::buildLeftColumn()
     m_framesScroll->setWidgetResizable(true);
     m_framesScroll->setFrameShape(QFrame::NoFrame);
     m_framesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_framesScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_framesScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_grid = new FrameGrid;
     m_grid->setObjectName(QStringLiteral("frameGrid"));
     m_grid->setAccessibleName(QStringLiteral("ภาพที่ดึงจากวิดีโอ"));
@@ -289,7 +293,8 @@ QWidget *PosterScreen::buildRightColumn()
     connect(m_preview, &PosterPreview::boxResized, m_state, &PosterScreenState::_setPosterBox);
     layout->addWidget(m_preview, 1);
 
-    m_save = new QPushButton(icons::icon(QStringLiteral("save"), theme::primary()), QStringLiteral("บันทึกโปสเตอร์"), column);
+    m_save = new QPushButton(icons::icon(QStringLiteral("save"), theme::primary()), QStringLiteral("บันทึกโปสเตอร์"),
+                             column);
     m_save->setObjectName(QStringLiteral("savePosterButton"));
     m_save->setIconSize(QSize(20, 20));
     layout->addWidget(m_save);

@@ -59,7 +59,8 @@ void SheetView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_showsPicture = !m_image.isNull();
     if (!m_showsPicture) {
-        const QPixmap icon = icons::pixmap(QStringLiteral("image"), theme::faint(), placeholderSize, devicePixelRatioF());
+        const QPixmap icon = icons::pixmap(QStringLiteral("image"), theme::faint(), placeholderSize,
+                                           devicePixelRatioF());
         const QRect box(QPoint(0, 0), QSize(placeholderSize, placeholderSize));
         painter.drawPixmap(box.translated(rect().center() - box.center()), icon);
         return;

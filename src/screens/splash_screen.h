@@ -22,8 +22,8 @@ class SplashScreenState : public ScreenState
     Q_OBJECT
 public:
     inline static const QString checkingText = QStringLiteral("กำลังตรวจสอบความพร้อมของระบบ...");
-    inline static const QString notRunningText =
-        QStringLiteral("พบระบบทำงานเบื้องหลังแล้ว\nแต่คุณยังไม่ได้เปิดใช้งาน (กรุณาเปิด OrbStack หรือ Docker)");
+    inline static const QString notRunningText = QStringLiteral(
+        "พบระบบทำงานเบื้องหลังแล้ว\nแต่คุณยังไม่ได้เปิดใช้งาน (กรุณาเปิด OrbStack หรือ Docker)");
     inline static const QString missingText = QStringLiteral(
         "คอมพิวเตอร์ของคุณยังไม่มี 'ระบบประมวลผลเบื้องหลัง'\nกรุณาติดตั้ง OrbStack เพื่อให้แอปทำงานได้ 100%");
 

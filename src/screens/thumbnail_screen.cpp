@@ -63,7 +63,8 @@ QCoro::Task<> ThumbnailScreenState::_pickFile()
 {
     QPointer<ThumbnailScreenState> self(this);
     const FileTypeGroup videos{QStringLiteral("Video Files"),
-                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("webm")}};
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
     const std::optional<QString> chosen = co_await m_services.panels->openFile(videos);
     if (!self || !chosen)
         co_return;
@@ -88,7 +89,7 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
     update([&] {
         _isGenerating = true;
         _statusMessage = QStringLiteral("กำลังสร้าง Thumbnail แบบ ") + grid + QStringLiteral(" (ความกว้างรูปรวม ")
-            + QString::number(width) + QStringLiteral(" px)...");
+                         + QString::number(width) + QStringLiteral(" px)...");
     });
 
     const std::optional<QString> failure = co_await failureOf(makeSheet(video, grid, width));
@@ -110,8 +111,8 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
         if (result.exitCode != 0) {
             _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
         } else {
-            _statusMessage =
-                QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width) + QStringLiteral(" px)");
+            _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
+                             + QStringLiteral(" px)");
             _thumbnailPath = outputPath;
         }
     });
@@ -186,14 +187,16 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    m_pick = new QPushButton(icons::icon(QStringLiteral("folder"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"), this);
+    m_pick = new QPushButton(icons::icon(QStringLiteral("folder"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"),
+                             this);
     m_pick->setObjectName(QStringLiteral("pickVideoButton"));
     m_pick->setIconSize(QSize(20, 20));
-    m_start = new QPushButton(icons::icon(QStringLiteral("sparkle"), Qt::white), QStringLiteral("เริ่มสร้าง Thumbnail"), this);
+    m_start = new QPushButton(icons::icon(QStringLiteral("sparkle"), Qt::white), QStringLiteral("เริ่มสร้าง Thumbnail"),
+                              this);
     m_start->setObjectName(QStringLiteral("startThumbnailButton"));
     m_start->setIconSize(QSize(20, 20));
-    m_start->setStyleSheet(theme::filledButtonStyle(theme::blueAccent(), Qt::white, QColor(0x1c, 0x22, 0x26),
-                                                 QColor(0x6c, 0x75, 0x7a)));
+    m_start->setStyleSheet(
+        theme::filledButtonStyle(theme::blueAccent(), Qt::white, QColor(0x1c, 0x22, 0x26), QColor(0x6c, 0x75, 0x7a)));
     buttons->addWidget(m_pick);
     buttons->addWidget(m_start);
     buttons->addStretch(1);

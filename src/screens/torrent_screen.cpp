@@ -46,8 +46,8 @@ QString cleanStem(const QString &stem, qint64 nowMs)
     QString result;
     for (const QChar c : stem) {
         const char16_t u = c.unicode();
-        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'-';
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+                          || u == u'-';
         if (u == u' ')
             result.append(u'_');
         else if (kept)
@@ -159,7 +159,9 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
         files::moveWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed,
                                     QStringLiteral("rename \"%1\" to \"%2\"").arg(plan.sourceName, plan.newName));
         update([&] {
-            _logs->append(QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ") + plan.newName);
+            _logs->append(
+                QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ")
+                + plan.newName);
             _selectedFilePath = renamed;
         });
     }
@@ -178,7 +180,8 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
             _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
             _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + paths::join(plan.sourceFolder, plan.torrentName));
         } else {
-            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ") + QString::number(exitCode) + u')');
+            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")
+                          + QString::number(exitCode) + u')');
         }
     });
 }
@@ -264,8 +267,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     m_start->setStyleSheet(theme::primaryButtonStyle());
     layout->addWidget(m_start);
 
-    auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"),
-                             LogPanel::uniform(LogPanel::orange()), this);
+    auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"), LogPanel::uniform(LogPanel::orange()), this);
     layout->addWidget(log, 1);
 
     connect(m_pieceSize, &QComboBox::activated, this,

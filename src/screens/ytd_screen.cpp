@@ -103,8 +103,8 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
             _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
         });
         // The drop-downs are read per address: a change applies from the next one on.
-        const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy,
-                                                        _selectedQuality, _selectedFormat, address);
+        const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy, _selectedQuality,
+                                                        _selectedFormat, address);
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
                                                     chunks::prefixed(errorPrefix));
         if (!self)
@@ -113,7 +113,11 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
             else
-                _logs->append(QStringLiteral("⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)").arg(k).arg(exitCode));
+                _logs->append(
+                    QStringLiteral(
+                        "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
+                        .arg(k)
+                        .arg(exitCode));
         });
     }
     update([&] {
@@ -164,8 +168,8 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     layout->setSpacing(12);
     layout->addWidget(screenTitle(QStringLiteral("YTD Proxy Downloader"), QStringLiteral("title"), this));
 
-    auto *urlCaption =
-        captionLabel(QStringLiteral("Video URLs (วางได้หลายลิงก์, บรรทัดละ 1 ลิงก์)"), QStringLiteral("urlCaption"), this);
+    auto *urlCaption = captionLabel(QStringLiteral("Video URLs (วางได้หลายลิงก์, บรรทัดละ 1 ลิงก์)"),
+                                    QStringLiteral("urlCaption"), this);
     layout->addWidget(urlCaption);
     m_urlEdit = new QPlainTextEdit(this);
     m_urlEdit->setObjectName(QStringLiteral("urlField"));
@@ -220,8 +224,8 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_startButton->setObjectName(QStringLiteral("startDownloadButton"));
     layout->addWidget(m_startButton);
 
-    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"),
-                                  LogPanel::uniform(LogPanel::green()), this);
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
+                                  this);
     layout->addWidget(logPanel, 1);
 
     connect(m_urlEdit, &QPlainTextEdit::textChanged, m_state,

@@ -14,9 +14,9 @@ PreferencesStore::~PreferencesStore() = default;
 
 std::unique_ptr<PreferencesStore> PreferencesStore::forUser()
 {
-    return std::unique_ptr<PreferencesStore>(new PreferencesStore(
-        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corvalo"),
-                                    QStringLiteral("Corvalo"))));
+    return std::unique_ptr<PreferencesStore>(
+        new PreferencesStore(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                         QStringLiteral("Corvalo"), QStringLiteral("Corvalo"))));
 }
 
 std::unique_ptr<PreferencesStore> PreferencesStore::atFile(const QString &path)

@@ -88,8 +88,8 @@ SignInAnswer readAnswer(int status, const QString &text)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw Failure(QStringLiteral("the answer is not JSON: %1 at offset %2")
-                              .arg(parseError.errorString())
-                              .arg(parseError.offset));
+                          .arg(parseError.errorString())
+                          .arg(parseError.offset));
     const QJsonObject body = document.object();
 
     if (status != 200) {

@@ -11,7 +11,7 @@ struct Services;
 // The six destinations of the main window's rail, top to bottom.
 struct Destination
 {
-    QString icon;  // name of an icon in src/resources/icons
+    QString icon; // name of an icon in src/resources/icons
     QString label;
 };
 

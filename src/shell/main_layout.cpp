@@ -48,8 +48,8 @@ QCoro::Task<> MainLayoutState::_loadUserData()
     if (!self)
         co_return;
     const PreferencesStore *preferences = m_services.preferences;
-    const std::optional<QString> name =
-        preferences ? preferences->textValue(PreferencesStore::usernameKey) : std::nullopt;
+    const std::optional<QString> name = preferences ? preferences->textValue(PreferencesStore::usernameKey)
+                                                    : std::nullopt;
     update([&] { _userName = name.value_or(guestName); });
 }
 
@@ -207,10 +207,10 @@ QWidget *MainLayout::makeRail()
         button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(64);
-        button->setStyleSheet(QStringLiteral(
-            "QToolButton { color: #c4cacd; font-size: 12px; border-radius: 12px; padding: 6px 2px; }"
-            "QToolButton:hover { background: #222b30; }"
-            "QToolButton:checked { background: #2f5f73; color: #e0e4e6; font-weight: 600; }"));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: #c4cacd; font-size: 12px; border-radius: 12px; padding: 6px 2px; }"
+                           "QToolButton:hover { background: #222b30; }"
+                           "QToolButton:checked { background: #2f5f73; color: #e0e4e6; font-weight: 600; }"));
         m_destinations->addButton(button, i);
         layout->addWidget(button);
     }

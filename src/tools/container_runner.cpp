@@ -14,7 +14,7 @@ namespace corvalo {
 QString toolSearchPath()
 {
     return qEnvironmentVariable("PATH")
-        + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:~/.orbstack/bin:/bin:/usr/bin");
+           + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:~/.orbstack/bin:/bin:/usr/bin");
 }
 
 ContainerRunner::ContainerRunner(SearchPath searchPath, QObject *parent)
@@ -105,7 +105,8 @@ int exitCodeOf(const QProcess &process)
 
 } // namespace
 
-QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError)
+QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput,
+                                                 Handler onStandardError)
 {
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();

@@ -41,7 +41,8 @@ LogPanel::LogPanel(LiveLog *log, const QString &caption, LineColour colour, QWid
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPixelSize(13);
     // Emoji keep their colour only when a colour emoji family follows the resolved one.
-    mono.setFamilies({QFontInfo(mono).family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
+    mono.setFamilies(
+        {QFontInfo(mono).family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
     m_view->setFont(mono);
     m_view->setStyleSheet(QStringLiteral("LogView, LogView > QWidget { background: #0d1014; border-radius: 8px; }"));
     QPalette palette = m_view->palette();
@@ -79,10 +80,22 @@ LogPanel::LineColour LogPanel::byOutcome()
     };
 }
 
-QColor LogPanel::green() { return QColor(0x69, 0xf0, 0xae); }
-QColor LogPanel::orange() { return QColor(0xff, 0xab, 0x40); }
-QColor LogPanel::red() { return QColor(0xff, 0x6e, 0x6e); }
-QColor LogPanel::lightPurple() { return QColor(0xd1, 0xb3, 0xff); }
+QColor LogPanel::green()
+{
+    return QColor(0x69, 0xf0, 0xae);
+}
+QColor LogPanel::orange()
+{
+    return QColor(0xff, 0xab, 0x40);
+}
+QColor LogPanel::red()
+{
+    return QColor(0xff, 0x6e, 0x6e);
+}
+QColor LogPanel::lightPurple()
+{
+    return QColor(0xd1, 0xb3, 0xff);
+}
 
 void LogPanel::scrollToBottom()
 {

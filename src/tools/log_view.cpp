@@ -18,8 +18,8 @@
 namespace corvalo {
 
 namespace {
-constexpr int margin = 12;      // around the text
-constexpr int lineGap = 2;      // between log lines
+constexpr int margin = 12; // around the text
+constexpr int lineGap = 2; // between log lines
 constexpr size_t maxLayouts = 400;
 
 // Log lines may hold line breaks; they are drawn as breaks inside one entry. A
@@ -312,7 +312,7 @@ void LogView::keyPressEvent(QKeyEvent *event)
     } else if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Up
                || event->key() == Qt::Key_Down) {
         const int step = (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) ? bar->pageStep()
-                                                                                                 : bar->singleStep();
+                                                                                              : bar->singleStep();
         const bool down = event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Down;
         bar->setValue(bar->value() + (down ? step : -step));
     } else {

@@ -72,9 +72,9 @@ private:
 
     QPointer<LiveLog> m_log;
     LineColour m_colour;
-    std::vector<int> m_heights;   // per line, estimated or exact
-    std::vector<bool> m_exact;    // whether the height comes from a real layout
-    std::vector<qint64> m_tree;   // Fenwick tree over m_heights, 1-based
+    std::vector<int> m_heights; // per line, estimated or exact
+    std::vector<bool> m_exact;  // whether the height comes from a real layout
+    std::vector<qint64> m_tree; // Fenwick tree over m_heights, 1-based
     std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     qreal m_charWidth = 8;
     int m_lineSpacing = 16;

@@ -23,7 +23,8 @@ using namespace corvalo;
 using namespace corvalo::testing;
 
 namespace {
-const QString announce = QStringLiteral("https://tracker.example.org/announce.php?passkey=fedcba9876543210fedcba9876543210/");
+const QString announce = QStringLiteral(
+    "https://tracker.example.org/announce.php?passkey=fedcba9876543210fedcba9876543210/");
 
 QByteArray readFile(const QString &path)
 {
@@ -101,8 +102,11 @@ private Q_SLOTS:
         const QStringList log = state._logs->lines();
         const QString all = log.join(u'\n');
         QCOMPARE(log.last(), QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
-        QVERIFY2(log.filter(QStringLiteral("❌")).size() == 1, qPrintable(log.filter(QStringLiteral("❌")).join(u'\n').right(900)));
-        QVERIFY2(log.filter(QStringLiteral("❌")).first().startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Broken: Exception: ")),
+        QVERIFY2(log.filter(QStringLiteral("❌")).size() == 1,
+                 qPrintable(log.filter(QStringLiteral("❌")).join(u'\n').right(900)));
+        QVERIFY2(log.filter(QStringLiteral("❌"))
+                     .first()
+                     .startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Broken: Exception: ")),
                  qPrintable(all));
         QVERIFY2(log.contains(QStringLiteral("✅ เสร็จสิ้นเรื่อง: Movie A (2024)")), qPrintable(all));
         QVERIFY2(log.contains(QStringLiteral("✅ เสร็จสิ้นเรื่อง: Show: Part 1")), qPrintable(all));
@@ -115,7 +119,8 @@ private Q_SLOTS:
             QVERIFY2(isJpeg(folder + title + QStringLiteral("_thumb.jpg")), qPrintable(title));
             QVERIFY2(isJpeg(folder + title + QStringLiteral("_poster.jpg")), qPrintable(title));
             QString error;
-            const std::optional<Bencode> torrent = decodeBencode(readFile(folder + title + QStringLiteral(".torrent")), &error);
+            const std::optional<Bencode> torrent = decodeBencode(readFile(folder + title + QStringLiteral(".torrent")),
+                                                                 &error);
             QVERIFY2(torrent, qPrintable(title + u' ' + error));
             QCOMPARE(QString::fromUtf8(torrent->find("announce")->bytes), announce);
             const Bencode *info = torrent->find("info");
@@ -135,8 +140,9 @@ private Q_SLOTS:
         const QString again = place(QStringLiteral("Movie A (2024).mkv"), "a different video");
         state._selectedFiles = {again};
         QCoro::waitFor(state._startBatchProcess());
-        QVERIFY2(state._logs->lines().at(state._logs->size() - 3).startsWith(
-                     QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie A (2024): ")),
+        QVERIFY2(state._logs->lines()
+                     .at(state._logs->size() - 3)
+                     .startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie A (2024): ")),
                  qPrintable(state._logs->lines().join(u'\n')));
         QCOMPARE(readFile(again), QByteArray("a different video"));
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("Movie A (2024)/Movie A (2024).mkv"))), m_clip);
@@ -183,12 +189,13 @@ private Q_SLOTS:
         const QString held = QStringLiteral(": Cannot make \"%1\": the folder already holds a file named \"%1\"");
         QCOMPARE(log.filter(QStringLiteral("❌")),
                  (QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie") + held.arg(QStringLiteral("Movie_thumb.jpg")),
-                              QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Kept") + held.arg(QStringLiteral("Kept_poster.jpg"))}));
+                              QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Kept")
+                                  + held.arg(QStringLiteral("Kept_poster.jpg"))}));
         QCOMPARE(log.last(), QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
 
-        QCOMPARE(firstMovie.keys(), (QStringList{QStringLiteral("Movie.mkv"), QStringLiteral("Movie.torrent"),
-                                                 QStringLiteral("Movie_poster.jpg"),
-                                                 QStringLiteral("Movie_thumb.jpg")}));
+        QCOMPARE(firstMovie.keys(),
+                 (QStringList{QStringLiteral("Movie.mkv"), QStringLiteral("Movie.torrent"),
+                              QStringLiteral("Movie_poster.jpg"), QStringLiteral("Movie_thumb.jpg")}));
         for (auto file = firstMovie.cbegin(); file != firstMovie.cend(); ++file)
             before.insert(QStringLiteral("Movie/") + file.key(), file.value());
         const QMap<QString, QByteArray> after = contents(base);

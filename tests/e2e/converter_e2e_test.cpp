@@ -88,6 +88,7 @@ private Q_SLOTS:
 
     void awkwardNamesAndFolders_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("format");
@@ -95,6 +96,7 @@ private Q_SLOTS:
         QTest::newRow("spaces and Thai") << "งาน ใหม่" << "คลิป 1.mkv" << "MKV" << "คลิป 1_converted.mkv";
         QTest::newRow("a name beginning with -") << "dash" << "-i.mkv" << "MP4" << "-i_converted.mp4";
         QTest::newRow("a folder holding : and ,") << "a:b,c" << "clip.mkv" << "WEBM" << "clip_converted.webm";
+        // clang-format on
     }
     void awkwardNamesAndFolders()
     {
@@ -109,7 +111,8 @@ private Q_SLOTS:
         QCoro::waitFor(state._startConversion());
         if (format == QLatin1String("WEBM")) {
             // WEBM holds neither H.264 nor AAC: ffmpeg refuses the stream copy.
-            QVERIFY(state._logs->lines().last().startsWith(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")));
+            QVERIFY(state._logs->lines().last().startsWith(
+                QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")));
             QVERIFY(!state._logs->lines().filter(QStringLiteral("clip.mkv")).isEmpty());
             return;
         }
@@ -130,7 +133,9 @@ private Q_SLOTS:
         state._selectedFilePath = bad.fileName();
         QCoro::waitFor(state._startConversion());
         const QStringList log = state._logs->lines();
-        QVERIFY2(log.last().startsWith(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")), qPrintable(log.join(u'\n')));
+        QVERIFY2(log.last().startsWith(
+                     QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")),
+                 qPrintable(log.join(u'\n')));
         QVERIFY(log.size() > 4); // ffmpeg's own messages stand before it
         QVERIFY(!state._isConverting);
     }

@@ -52,10 +52,12 @@ private Q_SLOTS:
 
     void streamCopyKeepsStreamsAndDuration_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("container");
         QTest::newRow("MKV") << QStringLiteral("MKV") << QStringLiteral("matroska");
         QTest::newRow("MP4") << QStringLiteral("MP4") << QStringLiteral("mp4");
+        // clang-format on
     }
     void streamCopyKeepsStreamsAndDuration()
     {
@@ -67,7 +69,10 @@ private Q_SLOTS:
 
         QVERIFY(QFileInfo::exists(m_workspace.filePath(plan.outputName)));
         const QJsonObject probe = probeMedia(m_runner, m_workspace.path(), plan.outputName);
-        QVERIFY2(probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString()
+        QVERIFY2(probe.value(QStringLiteral("format"))
+                     .toObject()
+                     .value(QStringLiteral("format_name"))
+                     .toString()
                      .contains(container),
                  qPrintable(plan.outputName));
         QCOMPARE(probedCodecs(probe), (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
@@ -91,6 +96,7 @@ private Q_SLOTS:
     // The tool's own exit code and error text come back as they are.
     void failuresPassThrough_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("toolArguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
@@ -104,14 +110,15 @@ private Q_SLOTS:
         QTest::newRow("program other than ffmpeg and ffprobe")
             << QStringList{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo hi")} << 2
             << QStringLiteral("use ffmpeg or ffprobe");
+        // clang-format on
     }
     void failuresPassThrough()
     {
         QFETCH(QStringList, toolArguments);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const QStringList arguments =
-            commands::runIn(m_workspace.path(), commands::dataFolder, commands::ffmpegImage) + toolArguments;
+        const QStringList arguments = commands::runIn(m_workspace.path(), commands::dataFolder, commands::ffmpegImage)
+                                      + toolArguments;
         const RunResult result = runTool(m_runner, arguments);
         QVERIFY2(result.exitCode == exitCode, describe(result));
         QVERIFY2(result.standardError.contains(message), describe(result));

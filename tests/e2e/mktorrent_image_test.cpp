@@ -48,10 +48,12 @@ private Q_SLOTS:
 
     void torrentDescribesTheFile_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("isPrivate");
         QTest::addColumn<int>("size");
         QTest::newRow("private, two whole pieces and a part") << true << int(2 * pieceLength + 75813);
         QTest::newRow("public, less than a piece") << false << 1000;
+        // clang-format on
     }
     void torrentDescribesTheFile()
     {
@@ -70,8 +72,7 @@ private Q_SLOTS:
         QCOMPARE(file.write(content), qint64(size));
         file.close();
 
-        const RunResult result =
-            runTool(m_runner, torrent::arguments(plan, announce, QStringLiteral("18"), isPrivate));
+        const RunResult result = runTool(m_runner, torrent::arguments(plan, announce, QStringLiteral("18"), isPrivate));
         QVERIFY2(result.exitCode == 0, describe(result));
 
         QFile torrentFile(m_workspace.filePath(plan.torrentName));

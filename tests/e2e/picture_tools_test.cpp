@@ -32,7 +32,8 @@ private:
         QFile script(bin + u"/docker"_s);
         if (!script.exists()) {
             script.open(QIODevice::WriteOnly);
-            script.write(u"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n"_s.arg(m_dockerLog, real).toUtf8());
+            script.write(
+                u"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n"_s.arg(m_dockerLog, real).toUtf8());
             script.close();
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         }
@@ -57,9 +58,23 @@ private Q_SLOTS:
         }
         const QString clips = m_folder.filePath(u"clips"_s);
         QDir().mkpath(clips);
-        QStringList generate{u"run"_s, u"--rm"_s, u"-v"_s, clips + u":/data"_s, u"-w"_s, u"/data"_s,
-                             u"kessaro/my-ffmpeg"_s, u"ffmpeg"_s, u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                             u"testsrc=size=160x120:rate=100"_s, u"-t"_s, u"30"_s, u"clip.mp4"_s};
+        QStringList generate{u"run"_s,
+                             u"--rm"_s,
+                             u"-v"_s,
+                             clips + u":/data"_s,
+                             u"-w"_s,
+                             u"/data"_s,
+                             u"kessaro/my-ffmpeg"_s,
+                             u"ffmpeg"_s,
+                             u"-v"_s,
+                             u"error"_s,
+                             u"-f"_s,
+                             u"lavfi"_s,
+                             u"-i"_s,
+                             u"testsrc=size=160x120:rate=100"_s,
+                             u"-t"_s,
+                             u"30"_s,
+                             u"clip.mp4"_s};
         const RunResult made = QCoro::waitFor(runner.runToCompletion(generate));
         QVERIFY2(made.exitCode == 0, qPrintable(made.standardError));
         m_clip = clips + u"/clip.mp4"_s;

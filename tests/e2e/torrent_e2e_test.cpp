@@ -20,7 +20,8 @@ using namespace corvalo;
 using namespace corvalo::testing;
 
 namespace {
-const QString announce = QStringLiteral("https://tracker.example.org/announce.php?passkey=0123456789abcdef0123456789abcdef/");
+const QString announce = QStringLiteral(
+    "https://tracker.example.org/announce.php?passkey=0123456789abcdef0123456789abcdef/");
 
 QByteArray readFile(const QString &path)
 {
@@ -78,11 +79,12 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(QStringLiteral("หนัง ใหม่"));
         const QByteArray content = someBytes(1300 * 1024);
         QString torrentPath;
-        const QStringList log = makeTorrent(folder, QStringLiteral("My Movie (2024).mkv"), content, QStringLiteral("19"),
-                                            true, &torrentPath);
+        const QStringList log = makeTorrent(folder, QStringLiteral("My Movie (2024).mkv"), content,
+                                            QStringLiteral("19"), true, &torrentPath);
         QVERIFY2(log.size() >= 2 && log.at(log.size() - 2) == QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"),
                  qPrintable(log.join(u'\n')));
-        QVERIFY(log.contains(QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: My_Movie_2024.mkv")));
+        QVERIFY(log.contains(QStringLiteral(
+            "✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: My_Movie_2024.mkv")));
         QCOMPARE(torrentPath, folder + QStringLiteral("/My_Movie_2024.torrent"));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/My Movie (2024).mkv")));
         QCOMPARE(readFile(folder + QStringLiteral("/My_Movie_2024.mkv")), content);
@@ -93,7 +95,8 @@ private Q_SLOTS:
         QVERIFY(torrent->find("announce"));
         QCOMPARE(QString::fromUtf8(torrent->find("announce")->bytes), announce);
         const Bencode *info = torrent->find("info");
-        QVERIFY(info && info->find("private") && info->find("piece length") && info->find("name") && info->find("length"));
+        QVERIFY(info && info->find("private") && info->find("piece length") && info->find("name")
+                && info->find("length"));
         QCOMPARE(info->find("private")->integer, 1);
         QCOMPARE(info->find("piece length")->integer, qint64(1) << 19);
         QCOMPARE(info->find("name")->bytes, QByteArray("My_Movie_2024.mkv"));
@@ -106,8 +109,8 @@ private Q_SLOTS:
     {
         const QString folder = m_dir.filePath(QStringLiteral("Show: Part 1"));
         QString torrentPath;
-        const QStringList log =
-            makeTorrent(folder, QStringLiteral("-ep01.mkv"), someBytes(4096), QStringLiteral("18"), false, &torrentPath);
+        const QStringList log = makeTorrent(folder, QStringLiteral("-ep01.mkv"), someBytes(4096), QStringLiteral("18"),
+                                            false, &torrentPath);
         QVERIFY2(!torrentPath.isEmpty(), qPrintable(log.join(u'\n')));
         QCOMPARE(torrentPath, folder + QStringLiteral("/-ep01.torrent"));
         const std::optional<Bencode> torrent = decodeBencode(readFile(torrentPath));

@@ -37,10 +37,12 @@ private Q_SLOTS:
 
     void sheetHasTheRequestedWidth_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("grid");
         QTest::addColumn<int>("width");
         QTest::newRow("3x2, odd width") << QStringLiteral("3x2") << 641;
         QTest::newRow("1x1") << QStringLiteral("1x1") << 1024;
+        // clang-format on
     }
     void sheetHasTheRequestedWidth()
     {
@@ -62,12 +64,14 @@ private Q_SLOTS:
 
     void unservableRequestsFailWithAMessage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("grid");
         QTest::addColumn<int>("width");
         QTest::newRow("no columns") << QString() << QStringLiteral("0x5") << 1024;
         QTest::newRow("negative width") << QString() << QStringLiteral("4x4") << -100;
         QTest::newRow("missing video") << QStringLiteral("ไม่มีไฟล์นี้.mp4") << QStringLiteral("2x2") << 640;
+        // clang-format on
     }
     void unservableRequestsFailWithAMessage()
     {

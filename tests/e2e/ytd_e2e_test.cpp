@@ -85,10 +85,14 @@ private Q_SLOTS:
         const QStringList log = state._logs->lines();
         const QString all = log.join(u'\n');
         QVERIFY2(log.contains(QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!")), qPrintable(all));
-        QVERIFY2(log.contains(QStringLiteral("⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")), qPrintable(all));
+        QVERIFY2(
+            log.contains(QStringLiteral(
+                "⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")),
+            qPrintable(all));
         QVERIFY2(log.contains(QStringLiteral("✅ คิวที่ 3 เสร็จสมบูรณ์!")), qPrintable(all));
-        QVERIFY(log.indexOf(QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!"))
-                < log.indexOf(QStringLiteral("⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")));
+        QVERIFY(
+            log.indexOf(QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!")) < log.indexOf(QStringLiteral(
+                "⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")));
         QCOMPARE(log.last(), QStringLiteral("🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!"));
         QVERIFY(!log.filter(QStringLiteral("❌ Error: ")).filter(QStringLiteral("404")).isEmpty());
         // The progress of each download stays on one line: a "[download]" line of
@@ -99,7 +103,8 @@ private Q_SLOTS:
                        && log.at(i - 1).contains(QStringLiteral("[download]"))),
                      qPrintable(all));
         }
-        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("clip_[clip].mkv"), QStringLiteral("other_[other].mp4")}));
+        QCOMPARE(filesIn(folder),
+                 (QStringList{QStringLiteral("clip_[clip].mkv"), QStringLiteral("other_[other].mp4")}));
         QVERIFY(state._urlField.isEmpty());
         QVERIFY(!state._isDownloading);
     }
@@ -123,8 +128,12 @@ private Q_SLOTS:
                                         {QStringLiteral("--exec=touch /downloads/ran"),
                                          m_server->url(QStringLiteral("clip.mkv"))});
         const QStringList log = state._logs->lines();
-        QVERIFY2(log.contains(QStringLiteral("⚠️ คิวที่ 1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")), qPrintable(log.join(u'\n')));
-        QVERIFY(!log.filter(QStringLiteral("--exec=touch /downloads/ran")).filter(QStringLiteral("❌ Error: ")).isEmpty());
+        QVERIFY2(
+            log.contains(QStringLiteral(
+                "⚠️ คิวที่ 1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)")),
+            qPrintable(log.join(u'\n')));
+        QVERIFY(
+            !log.filter(QStringLiteral("--exec=touch /downloads/ran")).filter(QStringLiteral("❌ Error: ")).isEmpty());
         QVERIFY(log.contains(QStringLiteral("✅ คิวที่ 2 เสร็จสมบูรณ์!")));
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("clip_[clip].mkv")});
     }

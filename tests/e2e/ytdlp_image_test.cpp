@@ -67,8 +67,8 @@ private Q_SLOTS:
     void directVideoArrivesByteForByte()
     {
         const QString folder = downloadFolder(QStringLiteral("วิดีโอ"));
-        const QStringList arguments =
-            ytd::ytdArguments(folder, QString(), ytd::bestQuality, ytd::defaultFormat, m_server->url(QStringLiteral("clip.mp4")));
+        const QStringList arguments = ytd::ytdArguments(folder, QString(), ytd::bestQuality, ytd::defaultFormat,
+                                                        m_server->url(QStringLiteral("clip.mp4")));
         const RunResult result = runTool(m_runner, arguments);
         QVERIFY2(result.exitCode == 0, describe(result));
 

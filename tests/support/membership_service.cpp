@@ -21,10 +21,14 @@ MembershipService::MembershipService(const Options &options)
     accounts.close();
 
     QStringList arguments{QStringLiteral(CORVALO_SOURCE_DIR "/dev/membership-service/serve"),
-                          QStringLiteral("--port"), QStringLiteral("0"),
-                          QStringLiteral("--accounts"), accountsFile,
-                          QStringLiteral("--cert-dir"), m_folder.filePath(QStringLiteral("tls")),
-                          QStringLiteral("--record"), m_folder.filePath(QStringLiteral("requests.jsonl"))};
+                          QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--accounts"),
+                          accountsFile,
+                          QStringLiteral("--cert-dir"),
+                          m_folder.filePath(QStringLiteral("tls")),
+                          QStringLiteral("--record"),
+                          m_folder.filePath(QStringLiteral("requests.jsonl"))};
     if (!options.answer.isEmpty())
         arguments << QStringLiteral("--answer") << options.answer;
     if (options.delay > 0)

@@ -21,8 +21,8 @@ public:
     struct Options
     {
         QJsonArray accounts;
-        QString answer;      // every request answered this way ("" = by account)
-        double delay = 0.0;  // seconds before each answer
+        QString answer;     // every request answered this way ("" = by account)
+        double delay = 0.0; // seconds before each answer
     };
 
     explicit MembershipService(const Options &options);
@@ -39,8 +39,8 @@ public:
     // "headers" (object), "body" (raw text), "form" (decoded fields).
     QList<QJsonObject> requests() const;
 
-    static QJsonObject account(const QString &email, const QString &password, const QJsonValue &id,
-                               const QString &name, const QString &answer = QString());
+    static QJsonObject account(const QString &email, const QString &password, const QJsonValue &id, const QString &name,
+                               const QString &answer = QString());
 
 private:
     QTemporaryDir m_folder;

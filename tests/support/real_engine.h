@@ -37,12 +37,12 @@ inline QString missingEngine(const QStringList &images)
 } // namespace corvalo::testing
 
 // In initTestCase: skips the whole test, or fails it under CI, without the engine.
-#define CORVALO_REQUIRE_ENGINE(images)                                                                     \
-    do {                                                                                                   \
-        const QString corvaloMissing = corvalo::testing::missingEngine(images);                            \
-        if (!corvaloMissing.isEmpty()) {                                                                   \
-            if (qEnvironmentVariableIsSet("CI"))                                                           \
-                QFAIL(qPrintable(corvaloMissing));                                                         \
-            QSKIP(qPrintable(corvaloMissing));                                                             \
-        }                                                                                                  \
+#define CORVALO_REQUIRE_ENGINE(images)                                                                                 \
+    do {                                                                                                               \
+        const QString corvaloMissing = corvalo::testing::missingEngine(images);                                        \
+        if (!corvaloMissing.isEmpty()) {                                                                               \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL(qPrintable(corvaloMissing));                                                                     \
+            QSKIP(qPrintable(corvaloMissing));                                                                         \
+        }                                                                                                              \
     } while (false)

@@ -35,11 +35,10 @@ RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QSt
               << QStringLiteral("error") << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("lavfi")
               << QStringLiteral("-i") << QStringLiteral("testsrc=size=160x120:rate=25:duration=") + length
               << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-              << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + length
-              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-              << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
-              << commands::bareName(name);
+              << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + length << QStringLiteral("-c:v")
+              << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
+              << QStringLiteral("aac") << QStringLiteral("-shortest") << commands::bareName(name);
     return runTool(runner, arguments);
 }
 
@@ -58,11 +57,8 @@ QJsonObject probeMedia(ContainerRunner &runner, const QString &folder, const QSt
 double probedDuration(const QJsonObject &probe)
 {
     bool ok = false;
-    const double seconds = probe.value(QStringLiteral("format"))
-                               .toObject()
-                               .value(QStringLiteral("duration"))
-                               .toString()
-                               .toDouble(&ok);
+    const double seconds =
+        probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(&ok);
     return ok ? seconds : -1;
 }
 

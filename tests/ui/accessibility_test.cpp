@@ -46,9 +46,11 @@ class AccessibilityTest : public QObject
 private Q_SLOTS:
     void everyControlOfEveryScreenIsNamedAndReachedByTab_data()
     {
+        // clang-format off
         QTest::addColumn<int>("destination");
         for (int i = 0; i < destinationCount; ++i)
             QTest::newRow(qPrintable(QString::number(i))) << i;
+        // clang-format on
     }
     void everyControlOfEveryScreenIsNamedAndReachedByTab()
     {
@@ -66,7 +68,8 @@ private Q_SLOTS:
         const QList<QWidget *> controls = tabControls(&main);
         QVERIFY2(controls.size() > 9, qPrintable(QString::number(controls.size())));
         for (QWidget *control : controls)
-            QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(describe(control) + QStringLiteral(" has no name")));
+            QVERIFY2(!accessibleName(control).isEmpty(),
+                     qPrintable(describe(control) + QStringLiteral(" has no name")));
 
         // Tab from the first destination visits every control once before it comes back.
         QList<QWidget *> visited;
@@ -81,7 +84,8 @@ private Q_SLOTS:
                 break;
         }
         for (QWidget *control : controls)
-            QVERIFY2(visited.count(control) == 1, qPrintable(describe(control) + QStringLiteral(" is not reached once")));
+            QVERIFY2(visited.count(control) == 1,
+                     qPrintable(describe(control) + QStringLiteral(" is not reached once")));
 
         // Within the screen the chain reads from top to bottom: no control comes after
         // one that stands wholly below it in the same column.
@@ -100,9 +104,11 @@ private Q_SLOTS:
 
     void everyWayOfActivatingADestinationShowsItsScreen_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("how");
         for (const char *how : {"click", "space", "enter", "return", "assistive actions"})
             QTest::newRow(how) << QString::fromLatin1(how);
+        // clang-format on
     }
     void everyWayOfActivatingADestinationShowsItsScreen()
     {

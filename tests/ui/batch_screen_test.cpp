@@ -31,8 +31,10 @@ QStringList turn(int i, int n, const QString &title, bool madeFolder)
     QStringList lines{hyphens, QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i).arg(n) + title};
     if (madeFolder)
         lines << QStringLiteral("📁 สร้างโฟลเดอร์: ") + title + QStringLiteral(" สำเร็จ");
-    lines << QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย")
-          << QStringLiteral("🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)...");
+    lines
+        << QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย")
+        << QStringLiteral(
+               "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)...");
     return lines;
 }
 QStringList tools(const QString &title)
@@ -72,12 +74,14 @@ private Q_SLOTS:
     void twoVideosInFull()
     {
         Fixture f;
-        f.state->_selectedFiles = {f.video(QStringLiteral("Movie A (2024).mkv")), f.video(QStringLiteral("หนัง ใหม่.mp4"))};
+        f.state->_selectedFiles = {f.video(QStringLiteral("Movie A (2024).mkv")),
+                                   f.video(QStringLiteral("หนัง ใหม่.mp4"))};
         QCoro::waitFor(f.state->_startBatchProcess());
 
         const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("Movie A (2024)"), true)
-            + tools(QStringLiteral("Movie A (2024)")) + turn(2, 2, QStringLiteral("หนัง ใหม่"), true)
-            + tools(QStringLiteral("หนัง ใหม่")) + closing;
+                                     + tools(QStringLiteral("Movie A (2024)"))
+                                     + turn(2, 2, QStringLiteral("หนัง ใหม่"), true) + tools(QStringLiteral("หนัง ใหม่"))
+                                     + closing;
         QCOMPARE(f.state->_logs->lines(), expected);
         QCOMPARE(readFile(f.at(QStringLiteral("Movie A (2024)/Movie A (2024).mkv"))), QByteArray("Movie A (2024).mkv"));
         QCOMPARE(readFile(f.at(QStringLiteral("หนัง ใหม่/หนัง ใหม่.mp4"))), QByteArray("หนัง ใหม่.mp4"));
@@ -87,13 +91,15 @@ private Q_SLOTS:
 
         QCOMPARE(f.docker.callCount(), 6);
         const QString mount = f.at(QStringLiteral("Movie A (2024)")) + QStringLiteral(":/data");
-        QCOMPARE(f.docker.arguments(1), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-vcsi", "Movie A (2024).mkv", "-g",
-                                                     "4x4", "-w", "1024", "-o", "Movie A (2024)_thumb.jpg"}));
-        QCOMPARE(f.docker.arguments(2), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-mktorrent", "-p", "-l", "18", "-a",
-                                                     announce, "-o", "Movie A (2024).torrent", "Movie A (2024).mkv"}));
-        QCOMPARE(f.docker.arguments(3), (QStringList{"run", "--rm", "-v", mount, "kessaro/my-ffmpeg", "ffmpeg", "-ss", "00:02:00",
-                                                     "-i", "Movie A (2024).mkv", "-vframes", "1", "-q:v", "2",
-                                                     "Movie A (2024)_poster.jpg"}));
+        QCOMPARE(f.docker.arguments(1),
+                 (QStringList{"run", "--rm", "-v", mount, "kessaro/my-vcsi", "Movie A (2024).mkv", "-g", "4x4", "-w",
+                              "1024", "-o", "Movie A (2024)_thumb.jpg"}));
+        QCOMPARE(f.docker.arguments(2),
+                 (QStringList{"run", "--rm", "-v", mount, "kessaro/my-mktorrent", "-p", "-l", "18", "-a", announce,
+                              "-o", "Movie A (2024).torrent", "Movie A (2024).mkv"}));
+        QCOMPARE(f.docker.arguments(3),
+                 (QStringList{"run", "--rm", "-v", mount, "kessaro/my-ffmpeg", "ffmpeg", "-ss", "00:02:00", "-i",
+                              "Movie A (2024).mkv", "-vframes", "1", "-q:v", "2", "Movie A (2024)_poster.jpg"}));
         QCOMPARE(f.docker.arguments(4).at(3), (f.at(QStringLiteral("หนัง ใหม่")) + QStringLiteral(":/data")));
 
         // A second run of the same visit keeps the earlier lines above its own.
@@ -101,17 +107,20 @@ private Q_SLOTS:
         QCoro::waitFor(f.state->_startBatchProcess());
         QCOMPARE(f.state->_logs->lines().mid(0, expected.size()), expected);
         QCOMPARE(f.state->_logs->lines().mid(expected.size()),
-                 (QStringList{started} + turn(1, 1, QStringLiteral("Third"), true) + tools(QStringLiteral("Third")) + closing));
+                 (QStringList{started} + turn(1, 1, QStringLiteral("Third"), true) + tools(QStringLiteral("Third"))
+                  + closing));
     }
 
     void toolFailuresCarryTheirStandardError_data()
     {
+        // clang-format off
         QTest::addColumn<int>("failingCall");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("toolLinesBefore");
         QTest::newRow("vcsi") << 1 << "Exception: VCSI Error: " << 0;
         QTest::newRow("mktorrent") << 2 << "Exception: MkTorrent Error: " << 1;
         QTest::newRow("ffmpeg") << 3 << "Exception: FFmpeg Error: " << 2;
+        // clang-format on
     }
     void toolFailuresCarryTheirStandardError()
     {
@@ -124,9 +133,10 @@ private Q_SLOTS:
         QCoro::waitFor(f.state->_startBatchProcess());
 
         const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("A"), true)
-            + tools(QStringLiteral("A")).mid(0, toolLinesBefore)
-            + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ") + prefix + QStringLiteral("line one\nline two\n")}
-            + turn(2, 2, QStringLiteral("B"), true) + tools(QStringLiteral("B")) + closing;
+                                     + tools(QStringLiteral("A")).mid(0, toolLinesBefore)
+                                     + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ") + prefix
+                                                   + QStringLiteral("line one\nline two\n")}
+                                     + turn(2, 2, QStringLiteral("B"), true) + tools(QStringLiteral("B")) + closing;
         QCOMPARE(f.state->_logs->lines(), expected);
         QCOMPARE(f.docker.callCount(), failingCall + 3);
         QVERIFY(QFile::exists(f.at(QStringLiteral("A/A.mkv"))));
@@ -145,12 +155,13 @@ private Q_SLOTS:
 
         // Movie.mp4 joins Movie.mkv in the folder Movie, whose contact sheet it would replace:
         // its turn ends before any tool runs.
-        const QStringList expected = QStringList{started} + turn(1, 4, QStringLiteral("Kept"), false) + tools(QStringLiteral("Kept"))
-            + turn(2, 4, QStringLiteral("Movie"), true) + tools(QStringLiteral("Movie"))
-            + turn(3, 4, QStringLiteral("Movie"), false)
-            + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Movie: Cannot make \"Movie_thumb.jpg\": the folder "
+        const QStringList expected = QStringList{started} + turn(1, 4, QStringLiteral("Kept"), false)
+                                     + tools(QStringLiteral("Kept")) + turn(2, 4, QStringLiteral("Movie"), true)
+                                     + tools(QStringLiteral("Movie")) + turn(3, 4, QStringLiteral("Movie"), false)
+                                     + QStringList{QStringLiteral(
+                                         "❌ เกิดข้อผิดพลาดกับเรื่อง Movie: Cannot make \"Movie_thumb.jpg\": the folder "
                                          "already holds a file named \"Movie_thumb.jpg\"")}
-            + turn(4, 4, QStringLiteral("Own"), true) + tools(QStringLiteral("Own")) + closing;
+                                     + turn(4, 4, QStringLiteral("Own"), true) + tools(QStringLiteral("Own")) + closing;
         QCOMPARE(f.state->_logs->lines(), expected);
         QCOMPARE(f.docker.callCount(), 9);
         QVERIFY(QFile::exists(f.at(QStringLiteral("Kept/Kept.mkv"))));
@@ -167,12 +178,14 @@ private Q_SLOTS:
     // tool's step, before its container runs; the file is kept as it was.
     void existingOutputsAreNeverReplaced_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("existing");
         QTest::addColumn<int>("toolLinesBefore");
         QTest::newRow("contact sheet") << "Kept_thumb.jpg" << 0;
         QTest::newRow("torrent") << "Kept.torrent" << 1;
         QTest::newRow("poster") << "Kept_poster.jpg" << 2;
         QTest::newRow("poster as a dangling link") << "Kept_poster.jpg -> gone.jpg" << 2;
+        // clang-format on
     }
     void existingOutputsAreNeverReplaced()
     {
@@ -191,7 +204,8 @@ private Q_SLOTS:
         f.state->_selectedFiles = {f.video(QStringLiteral("Kept.mkv")), f.video(QStringLiteral("Next.mkv"))};
         QCoro::waitFor(f.state->_startBatchProcess());
 
-        const QStringList expected = QStringList{started} + turn(1, 2, QStringLiteral("Kept"), false)
+        const QStringList expected =
+            QStringList{started} + turn(1, 2, QStringLiteral("Kept"), false)
             + tools(QStringLiteral("Kept")).mid(0, toolLinesBefore)
             + QStringList{QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Kept: Cannot make \"%1\": the folder already "
                                          "holds a file named \"%1\"")
@@ -227,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(1, 2), turn(1, 3, QStringLiteral("movie"), true).mid(0, 2));
         QVERIFY2(lines.at(3).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง movie: ")), qPrintable(lines.at(3)));
         QCOMPARE(lines.mid(4, 2), turn(2, 3, QStringLiteral("Clash"), false).mid(0, 2));
-        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Clash: ")) && lines.at(6).contains(QStringLiteral("Clash.mkv")),
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง Clash: "))
+                     && lines.at(6).contains(QStringLiteral("Clash.mkv")),
                  qPrintable(lines.at(6)));
         QCOMPARE(lines.mid(7), turn(3, 3, QStringLiteral("Fine"), true) + tools(QStringLiteral("Fine")) + closing);
 
@@ -248,7 +263,8 @@ private Q_SLOTS:
         QCoro::waitFor(state._startBatchProcess());
         const QStringList lines = state._logs->lines();
         QCOMPARE(lines.size(), 1 + 6 + 6 + 2);
-        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ")) && lines.at(6).size() > 40, qPrintable(lines.at(6)));
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ")) && lines.at(6).size() > 40,
+                 qPrintable(lines.at(6)));
         QVERIFY2(lines.at(12).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง B: ")), qPrintable(lines.at(12)));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("A/A.mkv"))));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("B/B.mkv"))));
@@ -324,6 +340,7 @@ private Q_SLOTS:
     // steps still run, and no further video is touched. A failing step still ends the turn.
     void leavingFinishesTheVideoInFlight_data()
     {
+        // clang-format off
         QTest::addColumn<int>("leftDuringCall");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("calls");
@@ -331,6 +348,7 @@ private Q_SLOTS:
         QTest::newRow("torrent") << 2 << 0 << 3;
         QTest::newRow("poster") << 3 << 0 << 3;
         QTest::newRow("failing contact sheet") << 1 << 1 << 1;
+        // clang-format on
     }
     void leavingFinishesTheVideoInFlight()
     {

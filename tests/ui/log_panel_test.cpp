@@ -15,7 +15,6 @@
 
 using namespace corvalo;
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,9 +52,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         LogView *view = panel.view();
         for (int i = 0; i < 5000; ++i)
-            log.append(i % 7 == 0 ? QStringLiteral("❌ Error: two\nlines %1 and a tail long enough to wrap at least once "
-                                                   "in a panel of this width, yes").arg(i)
-                                  : QStringLiteral("frame=%1").arg(i));
+            log.append(i % 7 == 0
+                           ? QStringLiteral("❌ Error: two\nlines %1 and a tail long enough to wrap at least once "
+                                            "in a panel of this width, yes")
+                                 .arg(i)
+                           : QStringLiteral("frame=%1").arg(i));
         QCOMPARE(view->lineCount(), 5000);
         log.removeLast();
         log.removeLast();
@@ -85,6 +86,7 @@ private Q_SLOTS:
 
     void layoutSettlesAtEveryHeight_data()
     {
+        // clang-format off
         QTest::addColumn<int>("width");
         QTest::addColumn<QStringList>("lines");
         // A finished download of two addresses, as the downloader leaves its log.
@@ -108,6 +110,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             words << (u"%1 "_s.arg(i) + QString(26, QChar(u'a' + i)) + u' ' + QString(26, u'x') + u' ' + QString(26, u'y'));
         QTest::newRow("long words") << 420 << words;
+        // clang-format on
     }
     void layoutSettlesAtEveryHeight()
     {
@@ -142,18 +145,21 @@ private Q_SLOTS:
             QTest::qWait(50);
             paints.count = 0;
             QTest::qWait(1000);
-            QVERIFY2(paints.count == 0, qPrintable(u"%1 paints in a second at height %2"_s.arg(paints.count).arg(height)));
+            QVERIFY2(paints.count == 0,
+                     qPrintable(u"%1 paints in a second at height %2"_s.arg(paints.count).arg(height)));
         }
     }
 
     void coloursLinesByOutcome_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("line");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("success") << "✅ เสร็จสิ้นเรื่อง: A" << LogPanel::green();
         QTest::newRow("failure") << "❌ เกิดข้อผิดพลาดกับเรื่อง A" << LogPanel::red();
         QTest::newRow("both: success wins") << "✅ ❌" << LogPanel::green();
         QTest::newRow("other") << "-----------------------------------------" << LogPanel::lightPurple();
+        // clang-format on
     }
     void coloursLinesByOutcome()
     {

@@ -26,8 +26,9 @@ private Q_SLOTS:
     {
         TestServices test;
         MainLayout main(test.services);
-        const QStringList labels{QStringLiteral("YTD Proxy"), QStringLiteral("Thumbnails"), QStringLiteral("mktorrent"),
-                                 QStringLiteral("Poster"), QStringLiteral("Auto Batch"), QStringLiteral("Converter")};
+        const QStringList labels{QStringLiteral("YTD Proxy"),  QStringLiteral("Thumbnails"),
+                                 QStringLiteral("mktorrent"),  QStringLiteral("Poster"),
+                                 QStringLiteral("Auto Batch"), QStringLiteral("Converter")};
         for (int i = 0; i < labels.size(); ++i) {
             auto *button = main.findChild<QToolButton *>(QStringLiteral("destination%1").arg(i));
             QVERIFY(button);
@@ -44,10 +45,12 @@ private Q_SLOTS:
 
     void nameIsUserUntilTheStoreAnswers_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::newRow("stored name") << QStringLiteral("สมชาย ใจดี") << QStringLiteral("สมชาย ใจดี");
         QTest::newRow("none stored") << QString() << QStringLiteral("Guest");
+        // clang-format on
     }
     void nameIsUserUntilTheStoreAnswers()
     {
@@ -92,16 +95,20 @@ private Q_SLOTS:
         QVERIFY(main.currentScreen()->objectName() != QStringLiteral("marked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(main.findChild<QWidget *>(QStringLiteral("toolScreenArea"))
-                     ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
+                     ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)
+                     .size(),
+                 1);
     }
 
     void gateShowsWhatTheFlagSays_data()
     {
+        // clang-format off
         QTest::addColumn<int>("flag"); // -1 missing, 0 false, 1 true
         QTest::addColumn<bool>("main");
         QTest::newRow("missing") << -1 << false;
         QTest::newRow("false") << 0 << false;
         QTest::newRow("true") << 1 << true;
+        // clang-format on
     }
     void gateShowsWhatTheFlagSays()
     {

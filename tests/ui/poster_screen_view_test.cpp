@@ -144,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(f.state._isSaving);
         QCOMPARE(f.state._statusMessage, u"กำลังจับภาพและสร้างไฟล์โปสเตอร์..."_s);
         QCOMPARE(save->text(), u"กำลังบันทึก..."_s);
-        QVERIFY(!save->isEnabled() && !extract->isEnabled() && !f.child<QPushButton>(u"pickVideoButton"_s)->isEnabled());
+        QVERIFY(!save->isEnabled() && !extract->isEnabled()
+                && !f.child<QPushButton>(u"pickVideoButton"_s)->isEnabled());
         QVERIFY(f.cells()[1]->isEnabled());
         QVERIFY(waitUntil([&] { return !f.state._isSaving; }));
         QCOMPARE(save->text(), u"บันทึกโปสเตอร์"_s);
@@ -153,9 +154,11 @@ private Q_SLOTS:
 
     void exportedPictureIsTheCompositionAtTwiceItsSize_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("title");
         QTest::newRow("typed") << u"Hello"_s;
         QTest::newRow("empty") << QString();
+        // clang-format on
     }
     void exportedPictureIsTheCompositionAtTwiceItsSize()
     {
@@ -205,12 +208,14 @@ private Q_SLOTS:
 
     void exportIsTwiceTheExactBox_data()
     {
+        // clang-format off
         QTest::addColumn<QSize>("area");
         QTest::addColumn<QSizeF>("box");
         QTest::addColumn<QSize>("picture");
         QTest::newRow("640 wide") << QSize(640, 400) << QSizeF(640, 360) << QSize(1280, 720);
         QTest::newRow("641 wide") << QSize(641, 400) << QSizeF(641, 360.5625) << QSize(1282, 722);
         QTest::newRow("height bound") << QSize(1000, 301) << QSizeF(535.111111, 301) << QSize(1071, 602);
+        // clang-format on
     }
     void exportIsTwiceTheExactBox()
     {

@@ -40,16 +40,16 @@ QJsonArray accounts()
         MembershipService::account(QStringLiteral("bare@corvalo.test"), QStringLiteral("secret"), 6, thaiName,
                                    QStringLiteral("no-content-type")),
     };
-    const QStringList failures{QStringLiteral("status-201"), QStringLiteral("status-204"),
-                               QStringLiteral("refused-plain"), QStringLiteral("message-not-text"),
-                               QStringLiteral("not-json"), QStringLiteral("not-json-error"),
+    const QStringList failures{QStringLiteral("status-201"),     QStringLiteral("status-204"),
+                               QStringLiteral("refused-plain"),  QStringLiteral("message-not-text"),
+                               QStringLiteral("not-json"),       QStringLiteral("not-json-error"),
                                QStringLiteral("token-not-text"), QStringLiteral("user-not-object"),
-                               QStringLiteral("missing-token"), QStringLiteral("missing-user"),
-                               QStringLiteral("missing-name"), QStringLiteral("close"),
-                               QStringLiteral("redirect-307"), QStringLiteral("redirect-308")};
+                               QStringLiteral("missing-token"),  QStringLiteral("missing-user"),
+                               QStringLiteral("missing-name"),   QStringLiteral("close"),
+                               QStringLiteral("redirect-307"),   QStringLiteral("redirect-308")};
     for (const QString &answer : failures)
         list.append(MembershipService::account(answer + QStringLiteral("@corvalo.test"), QStringLiteral("secret"), 1,
-                                                QStringLiteral("n"), answer));
+                                               QStringLiteral("n"), answer));
     return list;
 }
 
@@ -102,10 +102,7 @@ private Q_SLOTS:
         QVERIFY2(m_service->isRunning(), qPrintable(m_service->startError()));
     }
 
-    void init()
-    {
-        QCoro::waitFor(m_keychain.remove(CredentialStore::tokenEntry));
-    }
+    void init() { QCoro::waitFor(m_keychain.remove(CredentialStore::tokenEntry)); }
 
     void successStoresTheSessionAndARestartOpensTheMainWindow()
     {
@@ -133,7 +130,8 @@ private Q_SLOTS:
         const QJsonObject request = requests.last();
         QCOMPARE(request[QStringLiteral("method")].toString(), QStringLiteral("POST"));
         QCOMPARE(request[QStringLiteral("path")].toString(), QStringLiteral("/api/mobile/login"));
-        QCOMPARE(request[QStringLiteral("body")].toString(), QStringLiteral("email=member%40corvalo.test&password=secret"));
+        QCOMPARE(request[QStringLiteral("body")].toString(),
+                 QStringLiteral("email=member%40corvalo.test&password=secret"));
         const QJsonObject headers = request[QStringLiteral("headers")].toObject();
         QCOMPARE(headers[QStringLiteral("Accept")].toString(), QStringLiteral("application/json"));
         QCOMPARE(headers[QStringLiteral("Content-Type")].toString(),
@@ -152,22 +150,26 @@ private Q_SLOTS:
     {
         auto test = freshServices();
         LoginScreen screen(test->services, m_service->tls());
-        signIn(*test, screen, QStringLiteral("tricky@corvalo.test"), QStringLiteral("  ") + trickyPassword + QStringLiteral(" "));
+        signIn(*test, screen, QStringLiteral("tricky@corvalo.test"),
+               QStringLiteral("  ") + trickyPassword + QStringLiteral(" "));
         const QJsonObject request = m_service->requests().last();
         QCOMPARE(request[QStringLiteral("form")].toObject()[QStringLiteral("password")].toString(), trickyPassword);
         QVERIFY(request[QStringLiteral("body")].toString().contains(QStringLiteral("a%2Bb%26c%3Dd%25e+")));
-        QCOMPARE(test->preferences->textValue(PreferencesStore::userIdKey), std::optional<QString>(QStringLiteral("u-9")));
+        QCOMPARE(test->preferences->textValue(PreferencesStore::userIdKey),
+                 std::optional<QString>(QStringLiteral("u-9")));
         QVERIFY(test->notices.shown.isEmpty());
     }
 
     void answerIsDecodedByItsCharset_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("name");
         QTest::newRow("ISO-8859-1 named") << QStringLiteral("latin1@corvalo.test") << QStringLiteral("José");
         // No content type at all: ISO-8859-1, so UTF-8 Thai letters arrive as Latin-1 letters.
         QTest::newRow("no content type") << QStringLiteral("bare@corvalo.test")
                                          << QString::fromLatin1(thaiName.toUtf8());
+        // clang-format on
     }
     void answerIsDecodedByItsCharset()
     {
@@ -181,6 +183,7 @@ private Q_SLOTS:
 
     void failuresStoreNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("notice"); // exact text, or a prefix ending in ": "
@@ -204,6 +207,7 @@ private Q_SLOTS:
         for (const QString &answer : broken)
             QTest::newRow(qPrintable(answer)) << answer + QStringLiteral("@corvalo.test") << QStringLiteral("secret")
                                               << noAnswer << false;
+        // clang-format on
     }
     void failuresStoreNothing()
     {
@@ -212,7 +216,8 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(bool, red);
         auto test = freshServices();
-        QCoro::waitFor(test->preferences->setText(PreferencesStore::savedAnnounceUrlKey, QStringLiteral("https://t/a")));
+        QCoro::waitFor(
+            test->preferences->setText(PreferencesStore::savedAnnounceUrlKey, QStringLiteral("https://t/a")));
         LoginScreen screen(test->services, m_service->tls());
         test->navigator.shown.append(&screen);
         signIn(*test, screen, email, password);
@@ -245,11 +250,13 @@ private Q_SLOTS:
 
     void blankFieldsSendNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::newRow("both empty") << QString() << QString();
         QTest::newRow("password only spaces") << QStringLiteral("member@corvalo.test") << QStringLiteral("   ");
         QTest::newRow("e-mail only white space") << QStringLiteral(" \t\u3000") << QStringLiteral("secret");
+        // clang-format on
     }
     void blankFieldsSendNothing()
     {
@@ -272,12 +279,14 @@ private Q_SLOTS:
         LoginScreen screen(test->services, m_service->tls());
         signIn(*test, screen, QStringLiteral("member@corvalo.test"), QStringLiteral("secret"));
         QVERIFY(storedToken(m_keychain));
-        QCoro::waitFor(test->preferences->setText(PreferencesStore::savedAnnounceUrlKey, QStringLiteral("https://t/a")));
+        QCoro::waitFor(
+            test->preferences->setText(PreferencesStore::savedAnnounceUrlKey, QStringLiteral("https://t/a")));
 
         MainLayout main(test->services);
         test->navigator.shown.append(&main);
         QTest::mouseClick(main.findChild<QToolButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return !test->navigator.replaced.isEmpty() && test->navigator.replaced.last() == Page::Login; }));
+        QVERIFY(waitUntil(
+            [&] { return !test->navigator.replaced.isEmpty() && test->navigator.replaced.last() == Page::Login; }));
         for (const QString &key : {PreferencesStore::isLoggedInKey, PreferencesStore::userIdKey,
                                    PreferencesStore::usernameKey, PreferencesStore::savedAnnounceUrlKey})
             QVERIFY2(!test->preferences->textValue(key), qPrintable(key));
@@ -400,7 +409,8 @@ private Q_SLOTS:
         auto test = freshServices();
         LoginScreen screen(test->services, m_service->tls());
         const qsizetype before = m_service->requests().size();
-        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("member@corvalo.test"));
+        QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("emailField")),
+                         QStringLiteral("member@corvalo.test"));
         QTest::keyClicks(screen.findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("secret"));
         QTest::keyClick(screen.findChild<QLineEdit *>(QStringLiteral("passwordField")), Qt::Key_Return);
         QTest::keyClick(screen.findChild<QLineEdit *>(QStringLiteral("emailField")), Qt::Key_Enter);

@@ -38,9 +38,11 @@ private Q_SLOTS:
 
     void signInFailsAndStoresNothing_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("withStore");
         QTest::newRow("no Secret Service") << true;
         QTest::newRow("no credential store registered") << false;
+        // clang-format on
     }
     void signInFailsAndStoresNothing()
     {
@@ -62,13 +64,14 @@ private Q_SLOTS:
         QCOMPARE(service.requests().size(), 1);
         QCOMPARE(test.notices.shown.size(), 1);
         const QString notice = test.notices.shown.first().text;
-        QVERIFY2(notice.startsWith(LoginScreenState::noAnswerText) && notice.size() > LoginScreenState::noAnswerText.size(),
+        QVERIFY2(notice.startsWith(LoginScreenState::noAnswerText)
+                     && notice.size() > LoginScreenState::noAnswerText.size(),
                  qPrintable(notice));
         QVERIFY(!test.notices.shown.first().background);
         QVERIFY(test.navigator.replaced.isEmpty());
         QVERIFY(!screen.state()->_isLoading);
-        for (const QString &key : {PreferencesStore::isLoggedInKey, PreferencesStore::userIdKey,
-                                   PreferencesStore::usernameKey})
+        for (const QString &key :
+             {PreferencesStore::isLoggedInKey, PreferencesStore::userIdKey, PreferencesStore::usernameKey})
             QVERIFY2(!test.preferences->textValue(key), qPrintable(key));
     }
 };

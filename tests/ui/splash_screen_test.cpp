@@ -50,10 +50,12 @@ private Q_SLOTS:
 
     void warnings_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("clientPresent");
         QTest::addColumn<QString>("message");
         QTest::newRow("engine not running") << true << SplashScreenState::notRunningText;
         QTest::newRow("engine missing") << false << SplashScreenState::missingText;
+        // clang-format on
     }
     void warnings()
     {

@@ -55,7 +55,8 @@ private Q_SLOTS:
         Fixture f;
         const QString source = f.video(QStringLiteral("My Movie (2024).mkv"));
         f.state->_selectedFilePath = source;
-        f.docker.setScript(QStringLiteral("out hashing\\n\\n   \\npiece 1\\n\nsleep 0.2\nerr warn one\\nwarn two\\n\nexit 0\n"));
+        f.docker.setScript(
+            QStringLiteral("out hashing\\n\\n   \\npiece 1\\n\nsleep 0.2\nerr warn one\\nwarn two\\n\nexit 0\n"));
 
         QCoro::waitFor(f.state->_startHashing());
 
@@ -68,14 +69,16 @@ private Q_SLOTS:
             errors += lines.takeAt(6).mid(prefix.size());
         QCOMPARE(errors, QStringLiteral("warn one\nwarn two\n"));
         const QString renamed = f.t.folder.filePath(QStringLiteral("My_Movie_2024.mkv"));
-        QCOMPARE(lines,
-                 (QStringList{QStringLiteral("🚀 กำลังเตรียมไฟล์และระบบเพื่อสร้าง .torrent..."),
-                              QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: My_Movie_2024.mkv"),
-                              QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"),
-                              QStringLiteral("⚙️ กำลังเริ่ม Hashing..."), QStringLiteral("hashing"),
-                              QStringLiteral("piece 1"),
-                              QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"),
-                              QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + f.t.folder.filePath(QStringLiteral("My_Movie_2024.torrent"))}));
+        QCOMPARE(
+            lines,
+            (QStringList{
+                QStringLiteral("🚀 กำลังเตรียมไฟล์และระบบเพื่อสร้าง .torrent..."),
+                QStringLiteral(
+                    "✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: My_Movie_2024.mkv"),
+                QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"),
+                QStringLiteral("⚙️ กำลังเริ่ม Hashing..."), QStringLiteral("hashing"),
+                QStringLiteral("piece 1"), QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"),
+                QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + f.t.folder.filePath(QStringLiteral("My_Movie_2024.torrent"))}));
         QCOMPARE(f.state->_selectedFilePath, renamed);
         QCOMPARE(readFile(renamed), QByteArray("video bytes"));
         QVERIFY(!QFile::exists(source));
@@ -124,7 +127,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.state->_logs->size(), 2);
         const QString failure = f.state->_logs->last();
-        QVERIFY2(failure.startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ")) && failure.contains(QStringLiteral("My_Movie.mkv")),
+        QVERIFY2(failure.startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "))
+                     && failure.contains(QStringLiteral("My_Movie.mkv")),
                  qPrintable(failure));
         QCOMPARE(readFile(source), QByteArray("video bytes"));
         QCOMPARE(readFile(other), QByteArray("another video"));
@@ -144,7 +148,8 @@ private Q_SLOTS:
         QCoro::waitFor(state._startHashing());
         QCOMPARE(state._selectedFilePath, t.folder.filePath(QStringLiteral("a_b.mkv")));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("a_b.mkv"))));
-        QVERIFY2(state._logs->last().startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ")), qPrintable(state._logs->last()));
+        QVERIFY2(state._logs->last().startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ")),
+                 qPrintable(state._logs->last()));
         QVERIFY(state._logs->last().size() > QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ").size());
         QVERIFY(!state._isHashing);
     }
@@ -161,8 +166,9 @@ private Q_SLOTS:
         f.state->_selectedFilePath.reset();
         QCoro::waitFor(f.state->_startHashing());
 
-        QCOMPARE(f.t.notices.texts(), (QStringList{TorrentScreenState::noAnnounceText, TorrentScreenState::noAnnounceText,
-                                                   TorrentScreenState::noFileText}));
+        QCOMPARE(f.t.notices.texts(),
+                 (QStringList{TorrentScreenState::noAnnounceText, TorrentScreenState::noAnnounceText,
+                              TorrentScreenState::noFileText}));
         QVERIFY(QFile::exists(source));
         QVERIFY(f.state->_logs->isEmpty());
         QCOMPARE(f.docker.callCount(), 0);
@@ -215,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(start->text(), QStringLiteral("กำลังคำนวณ Hashing..."));
         QVERIFY(!start->isEnabled());
         QVERIFY(!pick->isEnabled());
-        QVERIFY(edit->isEnabled() && load->isEnabled() && save->isEnabled() && pieces->isEnabled() && isPrivate->isEnabled());
+        QVERIFY(edit->isEnabled() && load->isEnabled() && save->isEnabled() && pieces->isEnabled()
+                && isPrivate->isEnabled());
         // Changing the options now only affects the next run.
         pieces->setCurrentIndex(4);
         Q_EMIT pieces->activated(4);
@@ -226,7 +233,8 @@ private Q_SLOTS:
         docker.release(QStringLiteral("go"));
         QVERIFY(waitUntil([&] { return !screen.state()->_isHashing; }));
         QCOMPARE(docker.arguments(1).mid(5, 3), (QStringList{"-p", "-l", "18"}));
-        QCOMPARE(t.preferences->textValue(PreferencesStore::savedAnnounceUrlKey), QStringLiteral("https://typed.example/a"));
+        QCOMPARE(t.preferences->textValue(PreferencesStore::savedAnnounceUrlKey),
+                 QStringLiteral("https://typed.example/a"));
         QCOMPARE(start->text(), QStringLiteral("เริ่มสร้างไฟล์ Torrent"));
         QVERIFY(start->isEnabled());
         QVERIFY(pick->isEnabled());

@@ -37,6 +37,7 @@ class AnnounceUrlTest : public QObject
 private Q_SLOTS:
     void decoding_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("valid");
@@ -53,6 +54,7 @@ private Q_SLOTS:
         QTest::newRow("latin-1 byte") << QByteArray("caf\xE9") << QString() << false;
         QTest::newRow("cut-off sequence at the end") << QByteArray("https://a/\xE0\xB8") << QString() << false;
         QTest::newRow("overlong encoding") << QByteArray("\xC0\xAF") << QString() << false;
+        // clang-format on
     }
     void decoding()
     {
@@ -67,11 +69,13 @@ private Q_SLOTS:
 
     void startUpLoad_data()
     {
+        // clang-format off
         QTest::addColumn<std::optional<QString>>("storedValue");
         QTest::addColumn<bool>("showsStored");
         QTest::newRow("nothing stored") << std::optional<QString>() << false;
         QTest::newRow("empty stored") << std::optional<QString>(QString()) << false;
         QTest::newRow("address stored") << std::optional<QString>(stored) << true;
+        // clang-format on
     }
     void startUpLoad()
     {
@@ -133,7 +137,8 @@ private Q_SLOTS:
         QCoro::waitFor(f.field->_saveAnnounceUrl());
         QCOMPARE(t.notices.shown.size(), 2);
         const QString notice = t.notices.texts().last();
-        QVERIFY2(notice.startsWith(AnnounceUrlState::saveFailedText) && notice.size() > AnnounceUrlState::saveFailedText.size(),
+        QVERIFY2(notice.startsWith(AnnounceUrlState::saveFailedText)
+                     && notice.size() > AnnounceUrlState::saveFailedText.size(),
                  qPrintable(notice));
         QCOMPARE(f.field->_announceUrlField, stored);
     }
@@ -158,7 +163,8 @@ private Q_SLOTS:
 
         QCOMPARE(t.notices.shown.size(), 2);
         for (const QString &notice : t.notices.texts())
-            QVERIFY2(notice.startsWith(AnnounceUrlState::loadFailedText) && notice.size() > AnnounceUrlState::loadFailedText.size(),
+            QVERIFY2(notice.startsWith(AnnounceUrlState::loadFailedText)
+                         && notice.size() > AnnounceUrlState::loadFailedText.size(),
                      qPrintable(notice));
         QCOMPARE(f.field->_announceUrlField, QStringLiteral("typed"));
         QCOMPARE(f.updates, 0);
@@ -198,7 +204,8 @@ private Q_SLOTS:
         QCoro::waitFor(f.field->_loadAnnounceUrl());
         QCOMPARE(f.field->_announceUrlField, stored);
         QCOMPARE(t.notices.shown.size(), 1);
-        QVERIFY2(t.notices.texts().first().startsWith(AnnounceUrlState::loadFailedText), qPrintable(t.notices.texts().first()));
+        QVERIFY2(t.notices.texts().first().startsWith(AnnounceUrlState::loadFailedText),
+                 qPrintable(t.notices.texts().first()));
         QCOMPARE(broken->textValue(PreferencesStore::savedAnnounceUrlKey), std::nullopt);
     }
 };

@@ -14,6 +14,7 @@ class BatchRulesTest : public QObject
 private Q_SLOTS:
     void titles_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("videoName");
         QTest::addColumn<QString>("title");
@@ -25,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("leading dot") << "/v/.hidden" << ".hidden" << ".hidden" << "/v/.hidden";
         QTest::newRow("already in its own folder") << "/v/Movie/Movie.mkv" << "Movie.mkv" << "Movie" << "/v/Movie/Movie";
         QTest::newRow("root folder") << "/Movie.avi" << "Movie.avi" << "Movie" << "/Movie";
+        // clang-format on
     }
     void titles()
     {

@@ -20,8 +20,7 @@ const QString announce = QStringLiteral("https://t.example/announce.php?passkey=
 
 QStringList convert(const char *path, const char *format)
 {
-    return converter::converterArguments(
-        converter::planConversion(QString::fromUtf8(path), QString::fromUtf8(format)));
+    return converter::converterArguments(converter::planConversion(QString::fromUtf8(path), QString::fromUtf8(format)));
 }
 
 QStringList torrentOf(const char *path, const char *pieceSize, bool isPrivate)
@@ -50,6 +49,7 @@ private:
 private Q_SLOTS:
     void docker_data()
     {
+        // clang-format off
         columns();
         const QString image = commands::ffmpegImage;
         const auto runIn = [&](const char *folder, commands::WorkingFolder working = commands::WorkingFolder::Image) {
@@ -78,11 +78,13 @@ private Q_SLOTS:
         QTest::newRow("working folder after --mount")
             << runIn("/m:n", commands::WorkingFolder::Mount)
             << QStringList{"run", "--rm", "--mount", "type=bind,source=/m:n,target=/data", "-w", "/data", image};
+        // clang-format on
     }
     void docker() { compare(); }
 
     void ffmpeg_data()
     {
+        // clang-format off
         columns();
         QTest::newRow("converter: the twelve arguments")
             << convert("/home/u/Videos/clip.mkv", "MP4")
@@ -145,11 +147,13 @@ private Q_SLOTS:
             << batch::posterArguments(batch::item(QStringLiteral("/v/-x.mkv")))
             << QStringList{"run", "--rm", "-v", "/v/-x:/data", "kessaro/my-ffmpeg", "ffmpeg", "-ss", "00:02:00",
                            "-i", "./-x.mkv", "-vframes", "1", "-q:v", "2", "./-x_poster.jpg"};
+        // clang-format on
     }
     void ffmpeg() { compare(); }
 
     void vcsi_data()
     {
+        // clang-format off
         columns();
         const auto sheet = [](const char *video) {
             return thumbnail::sheetArguments(QString::fromUtf8(video), QStringLiteral("3x5"), 1920);
@@ -184,11 +188,13 @@ private Q_SLOTS:
             << batch::contactSheetArguments(batch::item(QStringLiteral("/v/-x.mkv")))
             << QStringList{"run", "--rm", "-v", "/v/-x:/data", "kessaro/my-vcsi", "./-x.mkv", "-g", "4x4", "-w",
                            "1024", "-o", "./-x_thumb.jpg"};
+        // clang-format on
     }
     void vcsi() { compare(); }
 
     void mktorrent_data()
     {
+        // clang-format off
         columns();
         QTest::newRow("torrent screen: private")
             << torrentOf("/v/clip.mkv", "18", true)
@@ -224,11 +230,13 @@ private Q_SLOTS:
             << batch::torrentArguments(batch::item(QStringLiteral("/v/-x.mkv")), announce)
             << QStringList{"run", "--rm", "-v", "/v/-x:/data", "kessaro/my-mktorrent", "-p", "-l", "18", "-a",
                            announce, "-o", "./-x.torrent", "./-x.mkv"};
+        // clang-format on
     }
     void mktorrent() { compare(); }
 
     void ytdlp_data()
     {
+        // clang-format off
         columns();
         const QString best = ytd::bestQuality;
         const QString audio = ytd::audioOnlyQuality;
@@ -277,6 +285,7 @@ private Q_SLOTS:
             << download("/d/a:b,c", "", best, keep, "u")
             << QStringList{"run", "--rm", "--mount", "type=bind,\"source=/d/a:b,c\",target=/downloads",
                            "kessaro/my-ytdlp", "--restrict-filenames", "-o", tmpl, "--", "u"};
+        // clang-format on
     }
     void ytdlp() { compare(); }
 };

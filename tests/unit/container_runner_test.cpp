@@ -85,11 +85,16 @@ private Q_SLOTS:
     void argumentsArriveAsGivenWithTheSearchPathAsPath()
     {
         FakeDocker fake;
-        const QString searchPath = QStringLiteral("/nonexistent:") + fake.binFolder() + QStringLiteral(":~/.orbstack/bin");
+        const QString searchPath = QStringLiteral("/nonexistent:") + fake.binFolder()
+                                   + QStringLiteral(":~/.orbstack/bin");
         ContainerRunner runner([&] { return searchPath; });
-        const QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("-v"),
-                                    QStringLiteral("/งาน ทดสอบ/a b:/data"), QStringLiteral("$(touch x); *"),
-                                    QString(), QStringLiteral("'\"")};
+        const QStringList arguments{QStringLiteral("run"),
+                                    QStringLiteral("--rm"),
+                                    QStringLiteral("-v"),
+                                    QStringLiteral("/งาน ทดสอบ/a b:/data"),
+                                    QStringLiteral("$(touch x); *"),
+                                    QString(),
+                                    QStringLiteral("'\"")};
         const RunResult result = testing::await(runner.runToCompletion(arguments));
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(fake.arguments(1), arguments);
@@ -150,7 +155,8 @@ private Q_SLOTS:
         ContainerRunner missing([] { return QStringLiteral("/nonexistent-a:/nonexistent-b"); });
         bool called = false;
         auto handler = [&](const QString &) { called = true; };
-        QVERIFY_THROWS_EXCEPTION(Failure, testing::await(missing.startStreaming({QStringLiteral("info")}, handler, handler)));
+        QVERIFY_THROWS_EXCEPTION(Failure,
+                                 testing::await(missing.startStreaming({QStringLiteral("info")}, handler, handler)));
         QVERIFY_THROWS_EXCEPTION(Failure, testing::await(missing.runToCompletion({QStringLiteral("info")})));
         QVERIFY(!called);
 

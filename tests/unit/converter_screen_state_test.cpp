@@ -85,16 +85,17 @@ private Q_SLOTS:
 
         QCOMPARE(f.fake.arguments(1),
                  converter::converterArguments(converter::planConversion(clipPath, QStringLiteral("MP4"))));
-        QCOMPARE(f.log(), (openingLines() + QStringList{
-                              QStringLiteral("ffmpeg version 5"),
-                              QStringLiteral("frame=   30 fps=30 size=     200kB\r"),
-                              QString(),
-                              QStringLiteral("size=N/A time=00:00:03"), // replaces no frame= line, so stays
-                              QStringLiteral("size=N/A time=00:00:04"),
-                              QStringLiteral("[out#0] muxing overhead: 1%"),
-                              ConverterScreenState::separatorLine,
-                              ConverterScreenState::successLine,
-                          }));
+        QCOMPARE(f.log(), (openingLines()
+                           + QStringList{
+                               QStringLiteral("ffmpeg version 5"),
+                               QStringLiteral("frame=   30 fps=30 size=     200kB\r"),
+                               QString(),
+                               QStringLiteral("size=N/A time=00:00:03"), // replaces no frame= line, so stays
+                               QStringLiteral("size=N/A time=00:00:04"),
+                               QStringLiteral("[out#0] muxing overhead: 1%"),
+                               ConverterScreenState::separatorLine,
+                               ConverterScreenState::successLine,
+                           }));
         QVERIFY(!f.state._isConverting);
     }
 
@@ -112,8 +113,10 @@ private Q_SLOTS:
         Fixture f;
         f.fake.setScript(QStringLiteral("err clip.mkv: Invalid data found\\n\nexit 183\n"));
         QCoro::waitFor(f.state._startConversion());
-        QCOMPARE(f.log(), (openingLines() + QStringList{QStringLiteral("clip.mkv: Invalid data found"),
-                                                       QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: 183)")}));
+        QCOMPARE(f.log(),
+                 (openingLines()
+                  + QStringList{QStringLiteral("clip.mkv: Invalid data found"),
+                                QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: 183)")}));
         QVERIFY(!f.state._isConverting);
     }
 
@@ -148,7 +151,8 @@ private Q_SLOTS:
 
         QCoro::waitFor(f.state._startConversion());
         QCOMPARE(f.fake.arguments(2).last(), QStringLiteral("clip_converted.webm"));
-        QCOMPARE(f.log().at(2), QStringLiteral("🔄 กำลังแปลง: clip.mkv ➡️ clip_converted.webm"));
+        QCOMPARE(f.log().at(2),
+                 QStringLiteral("🔄 กำลังแปลง: clip.mkv ➡️ clip_converted.webm"));
     }
 
     void aJobOutlivesItsState()

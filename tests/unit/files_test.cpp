@@ -40,10 +40,12 @@ private Q_SLOTS:
 
     void moveNeverReplaces_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("inTheWay"); // what stands at the target
         QTest::newRow("file") << QStringLiteral("file");
         QTest::newRow("folder") << QStringLiteral("folder");
         QTest::newRow("dangling link") << QStringLiteral("link");
+        // clang-format on
     }
     void moveNeverReplaces()
     {
@@ -84,7 +86,8 @@ private Q_SLOTS:
 
         // Gone meanwhile: the system's own description follows the step.
         try {
-            files::moveWithoutReplacing(from, dir.filePath(QStringLiteral("x.mkv")), QStringLiteral("move \"Movie.mkv\""));
+            files::moveWithoutReplacing(from, dir.filePath(QStringLiteral("x.mkv")),
+                                        QStringLiteral("move \"Movie.mkv\""));
             QFAIL("a missing source was not reported");
         } catch (const Failure &failure) {
             QVERIFY2(failure.description().startsWith(QStringLiteral("Cannot move \"Movie.mkv\": "))

@@ -17,6 +17,7 @@ class LiveLogTest : public QObject
 private Q_SLOTS:
     void splitting_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("chunk");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("three and a partial fourth") << "a\nb\nc\npar" << QStringList{"a", "b", "c", "par"};
@@ -24,6 +25,7 @@ private Q_SLOTS:
         QTest::newRow("pieces stay untrimmed") << "  a \r\nb\r" << QStringList{"  a \r", "b\r"};
         QTest::newRow("only breaks and spaces") << "\n \n \r\n" << QStringList{};
         QTest::newRow("carriage-return progress stays one piece") << "frame=1\rframe=2\n" << QStringList{"frame=1\rframe=2"};
+        // clang-format on
     }
     void splitting()
     {
@@ -34,6 +36,7 @@ private Q_SLOTS:
 
     void progressReplacement_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("chunk");
         QTest::addColumn<bool>("ffmpeg");
@@ -54,6 +57,7 @@ private Q_SLOTS:
             << QStringList{"[download] 1%", "[info] x", "[download] 2%"};
         QTest::newRow("an error line holding the marker is replaced too")
             << QStringList{"❌ Error: [download] got 403\n"} << "[download] 3%\n" << false << QStringList{"[download] 3%"};
+        // clang-format on
     }
     void progressReplacement()
     {

@@ -23,6 +23,7 @@ class MediaArgumentsTest : public QObject
 private Q_SLOTS:
     void outputName_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("output");
@@ -33,6 +34,7 @@ private Q_SLOTS:
         QTest::newRow("only a leading dot") << ".clip" << "MP4" << ".clip_converted.mp4";
         QTest::newRow("same format as the source") << "clip.mp4" << "MP4" << "clip_converted.mp4";
         QTest::newRow("thai and spaces") << "คลิป ใหม่.mov" << "MKV" << "คลิป ใหม่_converted.mkv";
+        // clang-format on
     }
     void outputName()
     {
@@ -44,7 +46,8 @@ private Q_SLOTS:
 
     void planKeepsTheDisplayedNames()
     {
-        const converter::ConversionPlan plan = converter::planConversion(QStringLiteral("/m/-x.mkv"), QStringLiteral("MKV"));
+        const converter::ConversionPlan plan = converter::planConversion(QStringLiteral("/m/-x.mkv"),
+                                                                         QStringLiteral("MKV"));
         QCOMPARE(plan.sourceFolder, QStringLiteral("/m"));
         QCOMPARE(plan.sourceName, QStringLiteral("-x.mkv"));
         QCOMPARE(plan.outputName, QStringLiteral("-x_converted.mkv"));
@@ -52,6 +55,7 @@ private Q_SLOTS:
 
     void downloadQueue_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("queue");
         QTest::newRow("empty") << "" << QStringList();
@@ -61,6 +65,7 @@ private Q_SLOTS:
         QTest::newRow("duplicates stay") << "https://a\nhttps://a" << list({"https://a", "https://a"});
         QTest::newRow("not checked as addresses") << "hello world" << list({"hello world"});
         QTest::newRow("byte-order mark trimmed") << "\ufeffhttps://a" << list({"https://a"});
+        // clang-format on
     }
     void downloadQueue()
     {
@@ -68,7 +73,6 @@ private Q_SLOTS:
         QFETCH(QStringList, queue);
         QCOMPARE(ytd::downloadQueue(text), queue);
     }
-
 };
 
 QTEST_GUILESS_MAIN(MediaArgumentsTest)

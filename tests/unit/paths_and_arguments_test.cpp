@@ -16,6 +16,7 @@ class PathsAndArgumentsTest : public QObject
 private Q_SLOTS:
     void fileNames_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("extension");
@@ -29,6 +30,7 @@ private Q_SLOTS:
         QTest::newRow("thai and spaces") << "/งาน ทดสอบ/วิดีโอ 1.mp4" << "วิดีโอ 1.mp4" << ".mp4" << "วิดีโอ 1"
                                          << "/งาน ทดสอบ";
         QTest::newRow("trailing dot") << "/v/name." << "name." << "." << "name" << "/v";
+        // clang-format on
     }
     void fileNames()
     {
@@ -51,6 +53,7 @@ private Q_SLOTS:
 
     void trimming_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("spaces and breaks") << " \n\t url \r\n" << "url";
@@ -58,6 +61,7 @@ private Q_SLOTS:
         QTest::newRow("unicode spaces") << QString(QChar(0x3000)) + "a b" + QChar(0x00A0) << "a b";
         QTest::newRow("inner breaks stay") << "\na\nb\n" << "a\nb";
         QTest::newRow("blank") << " \n " << "";
+        // clang-format on
     }
     void trimming()
     {

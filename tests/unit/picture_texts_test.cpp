@@ -17,6 +17,7 @@ class PictureTextsTest : public QObject
 private Q_SLOTS:
     void wholeNumbers_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
         QTest::newRow("plain") << QStringLiteral("6") << 6;
@@ -31,6 +32,7 @@ private Q_SLOTS:
         QTest::newRow("hex") << QStringLiteral("0x10") << -1;
         QTest::newRow("inner blank") << QStringLiteral("1 0") << -1;
         QTest::newRow("too large") << QStringLiteral("99999999999") << -1;
+        // clang-format on
     }
     void wholeNumbers()
     {
@@ -50,6 +52,7 @@ private Q_SLOTS:
 
     void durations_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("output");
         QTest::addColumn<double>("expected");
         QTest::newRow("ffprobe's form") << QStringLiteral("100.000000\n") << 100.0;
@@ -61,6 +64,7 @@ private Q_SLOTS:
         QTest::newRow("two lines") << QStringLiteral("12.5\n13.5\n") << 10.0;
         QTest::newRow("not finite") << QStringLiteral("nan") << 10.0;
         QTest::newRow("infinite") << QStringLiteral("inf") << 10.0;
+        // clang-format on
     }
     void durations()
     {
@@ -71,6 +75,7 @@ private Q_SLOTS:
 
     void timeTexts_data()
     {
+        // clang-format off
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("expected");
         QTest::newRow("zero") << 0.0 << QStringLiteral("0.0");
@@ -81,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("third") << 1.0 / 3 << QStringLiteral("0.3333333333333333");
         QTest::newRow("tiny, no exponent") << 1e-7 << QStringLiteral("0.0000001");
         QTest::newRow("huge, no exponent") << 1e21 << QStringLiteral("1000000000000000000000.0");
+        // clang-format on
     }
     void timeTexts()
     {
@@ -115,6 +121,7 @@ private Q_SLOTS:
 
     void posterNames_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("expected");
         QTest::newRow("colon") << QStringLiteral("/v/Show: Part 1.mkv") << QStringLiteral("Show_ Part 1_poster.png");
@@ -123,6 +130,7 @@ private Q_SLOTS:
         QTest::newRow("last extension only") << QStringLiteral("/v/a.b.c.mp4") << QStringLiteral("a.b.c_poster.png");
         QTest::newRow("no extension") << QStringLiteral("/v/clip") << QStringLiteral("clip_poster.png");
         QTest::newRow("thai kept") << QStringLiteral("/v/หนัง เรื่อง.webm") << QStringLiteral("หนัง เรื่อง_poster.png");
+        // clang-format on
     }
     void posterNames()
     {
@@ -130,7 +138,6 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(poster::suggestedPosterName(video), expected);
     }
-
 };
 
 QTEST_GUILESS_MAIN(PictureTextsTest)

@@ -82,10 +82,12 @@ private Q_SLOTS:
 
     void unreadableDurationFallsBackToTenSeconds_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("probeScript");
         QTest::newRow("N/A") << u"out N/A\\n\n"_s;
         QTest::newRow("empty") << QString();
         QTest::newRow("two lines") << u"out 40.0\\n41.0\\n\n"_s;
+        // clang-format on
     }
     void unreadableDurationFallsBackToTenSeconds()
     {
@@ -137,7 +139,8 @@ private Q_SLOTS:
     void probeFailureRunsNoFfmpeg()
     {
         Fixture f;
-        f.docker.setScript(1, u"err %1: Invalid data found when processing input\\n\nexit 1\n"_s.arg(u"Show: Part 1.mkv"_s));
+        f.docker.setScript(1, u"err %1: Invalid data found when processing input\\n\nexit 1\n"_s.arg(
+                                  u"Show: Part 1.mkv"_s));
         f.run();
         QCOMPARE(f.docker.callCount(), 1);
         QCOMPARE(f.state->_statusMessage,

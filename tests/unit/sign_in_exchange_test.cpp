@@ -14,6 +14,7 @@ class SignInExchangeTest : public QObject
 private Q_SLOTS:
     void formEncoding_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("encoded");
         QTest::newRow("plain") << QStringLiteral("abcXYZ019") << QByteArray("abcXYZ019");
@@ -25,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("percent twenty stays") << QStringLiteral("%20") << QByteArray("%2520");
         QTest::newRow("thai") << QStringLiteral("รหัส") << QByteArray("%E0%B8%A3%E0%B8%AB%E0%B8%B1%E0%B8%AA");
         QTest::newRow("line break") << QStringLiteral("a\nb") << QByteArray("a%0Ab");
+        // clang-format on
     }
     void formEncoding()
     {
@@ -43,6 +45,7 @@ private Q_SLOTS:
 
     void decoding_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("text");
@@ -66,6 +69,7 @@ private Q_SLOTS:
                                                     << QString::fromLatin1(thai);
         QTest::newRow("unknown charset") << thai << QByteArray("application/json; charset=x-nonesuch")
                                          << QString::fromLatin1(thai);
+        // clang-format on
     }
     void decoding()
     {
@@ -77,6 +81,7 @@ private Q_SLOTS:
 
     void identifierText_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("text");
         QTest::newRow("integer") << QStringLiteral("17") << QStringLiteral("17");
@@ -86,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("text") << QStringLiteral("\"u-42\"") << QStringLiteral("u-42");
         QTest::newRow("bool") << QStringLiteral("true") << QStringLiteral("true");
         QTest::newRow("null") << QStringLiteral("null") << QStringLiteral("null");
+        // clang-format on
     }
     void identifierText()
     {
@@ -99,6 +105,7 @@ private Q_SLOTS:
 
     void answers_data()
     {
+        // clang-format off
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("outcome"); // "member", "message:TEXT" or "failure"
@@ -130,6 +137,7 @@ private Q_SLOTS:
                                       << QStringLiteral("failure");
         QTest::newRow("name a number") << 200 << QStringLiteral("{\"token\":\"t\",\"user\":{\"id\":1,\"name\":2}}")
                                        << QStringLiteral("failure");
+        // clang-format on
     }
     void answers()
     {

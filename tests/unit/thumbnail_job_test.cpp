@@ -32,6 +32,7 @@ class ThumbnailJobTest : public QObject
 private Q_SLOTS:
     void fieldsReachTheTool_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("width");
@@ -44,6 +45,7 @@ private Q_SLOTS:
         QTest::newRow("custom number") << u"3"_s << u"5"_s << u"กำหนดเอง"_s << u" 3000"_s << u"3x5"_s << u"3000"_s;
         QTest::newRow("custom kept but unused") << u"3"_s << u"5"_s << u"2048"_s << u"3000"_s << u"3x5"_s << u"2048"_s;
         QTest::newRow("no range test") << u"0"_s << u"5"_s << u"กำหนดเอง"_s << u"-100"_s << u"0x5"_s << u"-100"_s;
+        // clang-format on
     }
     void fieldsReachTheTool()
     {
@@ -67,10 +69,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !f.state._isGenerating; }));
 
         QCOMPARE(f.docker.callCount(), 1);
-        QCOMPARE(f.docker.arguments(1),
-                 (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/videos:/data"_s, u"kessaro/my-vcsi"_s,
-                              u"trip.part1.mp4"_s, u"-g"_s, grid, u"-w"_s, widthText, u"-o"_s,
-                              u"trip.part1_thumb.jpg"_s}));
+        QCOMPARE(f.docker.arguments(1), (QStringList{u"run"_s, u"--rm"_s, u"-v"_s, u"/videos:/data"_s,
+                                                     u"kessaro/my-vcsi"_s, u"trip.part1.mp4"_s, u"-g"_s, grid, u"-w"_s,
+                                                     widthText, u"-o"_s, u"trip.part1_thumb.jpg"_s}));
         QCOMPARE(f.state._statusMessage, u"สร้างเสร็จสมบูรณ์! (รูปกว้างรวม %1 px)"_s.arg(widthText));
         QCOMPARE(f.state._thumbnailPath, std::optional<QString>(u"/videos/trip.part1_thumb.jpg"_s));
     }

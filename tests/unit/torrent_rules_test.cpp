@@ -17,6 +17,7 @@ class TorrentRulesTest : public QObject
 private Q_SLOTS:
     void newNames_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("torrentName");
@@ -35,6 +36,7 @@ private Q_SLOTS:
         QTest::newRow("underscore runs squeezed") << "/v/a__ _b.mp4" << "a_b.mp4" << "a_b.torrent" << "/v";
         QTest::newRow("root folder") << "/x y.mkv" << "x_y.mkv" << "x_y.torrent" << "/";
         QTest::newRow("emoji removed") << "/v/🎬 film.mkv" << "_film.mkv" << "_film.torrent" << "/v";
+        // clang-format on
     }
     void newNames()
     {
@@ -51,9 +53,9 @@ private Q_SLOTS:
         QStringList shown;
         for (const auto &[value, label] : torrent::pieceSizeChoices())
             shown << value + u'=' + label;
-        QCOMPARE(shown, (QStringList{"18=18 (256 KB)", "19=19 (512 KB)", "20=20 (1 MB)", "21=21 (2 MB)", "22=22 (4 MB)"}));
+        QCOMPARE(shown,
+                 (QStringList{"18=18 (256 KB)", "19=19 (512 KB)", "20=20 (1 MB)", "21=21 (2 MB)", "22=22 (4 MB)"}));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TorrentRulesTest)

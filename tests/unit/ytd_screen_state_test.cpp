@@ -38,12 +38,14 @@ class YtdScreenStateTest : public QObject
 private Q_SLOTS:
     void missingInputsAreReportedInOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("addresses");
         QTest::addColumn<bool>("folder");
         QTest::addColumn<QString>("notice");
         QTest::newRow("neither: only the first notice") << " \n\t\n" << false << YtdScreenState::noAddressNotice;
         QTest::newRow("blank addresses") << "\n   \n" << true << YtdScreenState::noAddressNotice;
         QTest::newRow("no folder") << "https://a" << false << YtdScreenState::noFolderNotice;
+        // clang-format on
     }
     void missingInputsAreReportedInOrder()
     {
@@ -82,24 +84,27 @@ private Q_SLOTS:
         QCoro::waitFor(f.state._startDownload());
 
         QCOMPARE(f.fake.callCount(), 3);
-        QCOMPARE(f.log(), (QStringList{
-                              QStringLiteral("🚀 พบลิงก์ทั้งหมด 3 รายการ กำลังเริ่มคิวดาวน์โหลด..."),
-                              QStringLiteral("🎥 ความละเอียด: Best (ดีที่สุดเท่าที่มี) | นามสกุลไฟล์: MKV"),
-                              separator,
-                              header(1, 3, QStringLiteral("https://a/1")),
-                              QStringLiteral("[download] 100%"),
-                              QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!"),
-                              separator,
-                              header(2, 3, QStringLiteral("x")),
-                              QStringLiteral("❌ Error: ERROR: Unsupported URL: x\n"),
-                              QStringLiteral("⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)"),
-                              separator,
-                              header(3, 3, QStringLiteral("https://a/1")),
-                              QStringLiteral("[generic] done"),
-                              QStringLiteral("✅ คิวที่ 3 เสร็จสมบูรณ์!"),
-                              separator,
-                              QStringLiteral("🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!"),
-                          }));
+        QCOMPARE(
+            f.log(),
+            (QStringList{
+                QStringLiteral("🚀 พบลิงก์ทั้งหมด 3 รายการ กำลังเริ่มคิวดาวน์โหลด..."),
+                QStringLiteral("🎥 ความละเอียด: Best (ดีที่สุดเท่าที่มี) | นามสกุลไฟล์: MKV"),
+                separator,
+                header(1, 3, QStringLiteral("https://a/1")),
+                QStringLiteral("[download] 100%"),
+                QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!"),
+                separator,
+                header(2, 3, QStringLiteral("x")),
+                QStringLiteral("❌ Error: ERROR: Unsupported URL: x\n"),
+                QStringLiteral(
+                    "⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)"),
+                separator,
+                header(3, 3, QStringLiteral("https://a/1")),
+                QStringLiteral("[generic] done"),
+                QStringLiteral("✅ คิวที่ 3 เสร็จสมบูรณ์!"),
+                separator,
+                QStringLiteral("🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!"),
+            }));
         QCOMPARE(f.fake.arguments(3),
                  ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), QString(), ytd::bestQuality,
                                    QStringLiteral("MKV"), QStringLiteral("https://a/1")));
@@ -112,18 +117,18 @@ private Q_SLOTS:
     {
         Fixture f;
         f.fake.setScript(QStringLiteral("out [download] 10%\\n\nsleep 0.2\n"
-                                         "err WARNING: slow [download] mirror\\n\nsleep 0.2\n"
-                                         "out [download] 20%\\n\nsleep 0.2\n"
-                                         "err   \nsleep 0.2\n"
-                                         "out [info] x\\n[download] 30%\\n\nexit 0\n"));
+                                        "err WARNING: slow [download] mirror\\n\nsleep 0.2\n"
+                                        "out [download] 20%\\n\nsleep 0.2\n"
+                                        "err   \nsleep 0.2\n"
+                                        "out [info] x\\n[download] 30%\\n\nexit 0\n"));
         f.state._urlField = QStringLiteral("u");
         QCoro::waitFor(f.state._startDownload());
         QCOMPARE(f.log().mid(4, 4), (QStringList{
-                                         QStringLiteral("[download] 10%"),
-                                         QStringLiteral("[download] 20%"), // replaced the error line
-                                         QStringLiteral("❌ Error:   "),
-                                         QStringLiteral("[info] x"),
-                                     }));
+                                        QStringLiteral("[download] 10%"),
+                                        QStringLiteral("[download] 20%"), // replaced the error line
+                                        QStringLiteral("❌ Error:   "),
+                                        QStringLiteral("[info] x"),
+                                    }));
         QCOMPARE(f.log().at(8), QStringLiteral("[download] 30%"));
     }
 
@@ -156,9 +161,9 @@ private Q_SLOTS:
         QCOMPARE(f.fake.callCount(), 2);
         QCOMPARE(f.fake.arguments(1), ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), proxy, ytd::bestQuality,
                                                         QStringLiteral("MKV"), QStringLiteral("https://a")));
-        QCOMPARE(f.fake.arguments(2), ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), proxy,
-                                                        QStringLiteral("720p"), QStringLiteral("MP4"),
-                                                        QStringLiteral("https://b")));
+        QCOMPARE(f.fake.arguments(2),
+                 ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), proxy, QStringLiteral("720p"),
+                                   QStringLiteral("MP4"), QStringLiteral("https://b")));
         QCOMPARE(f.log().at(1), QStringLiteral("🎥 ความละเอียด: Best (ดีที่สุดเท่าที่มี) | นามสกุลไฟล์: MKV"));
         QVERIFY(f.state._urlField.isEmpty());
         QCOMPARE(f.state._proxyField, QStringLiteral("http://other:1"));

@@ -16,9 +16,9 @@ QStringList download(const DownloadOptions &options)
         if (!options.remuxTo.isEmpty())
             arguments += {QStringLiteral("--remux-video"), options.remuxTo};
     }
-    arguments
-        += {QStringLiteral("--restrict-filenames"), QStringLiteral("-o"),
-            downloadsFolder + QStringLiteral("/%(title)s_[%(id)s].%(ext)s"), QStringLiteral("--"), options.address};
+    arguments += {QStringLiteral("--restrict-filenames"), QStringLiteral("-o"),
+                  downloadsFolder + QStringLiteral("/%(title)s_[%(id)s].%(ext)s"), QStringLiteral("--"),
+                  options.address};
     return arguments;
 }
 
