@@ -1,7 +1,5 @@
 #include "app/corvalo_app.h"
 
-#include "screens/splash_screen.h"
-
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -23,7 +21,7 @@ CorvaloApp::CorvaloApp(Services &services, PageFactory factory, QWidget *parent)
 
 void CorvaloApp::showSplash()
 {
-    setPage(new SplashScreen(m_services));
+    setPage(m_factory(Page::Splash, m_services));
 }
 
 void CorvaloApp::setPage(QWidget *page)
@@ -51,12 +49,13 @@ void CorvaloApp::setPage(QWidget *page)
     page->show();
 }
 
-bool CorvaloApp::isShown(const QWidget *part) const
+bool CorvaloApp::isShown(const QObject *part) const
 {
-    return part && m_page && (part == m_page || m_page->isAncestorOf(part));
+    const auto *widget = static_cast<const QWidget *>(widgetOf(part));
+    return widget && m_page && (widget == m_page || m_page->isAncestorOf(widget));
 }
 
-bool CorvaloApp::replace(const QWidget *part, Page page)
+bool CorvaloApp::replace(const QObject *part, Page page)
 {
     if (!isShown(part))
         return false;

@@ -30,8 +30,8 @@ public:
     void setPage(QWidget *page);
     QWidget *page() const { return m_page; }
 
-    bool isShown(const QWidget *part) const override;
-    bool replace(const QWidget *part, Page page) override;
+    bool isShown(const QObject *part) const override;
+    bool replace(const QObject *part, Page page) override;
 
 private:
     Services &m_services;

@@ -25,17 +25,12 @@ LoginScreenState::LoginScreenState(const Services &services, QSslConfiguration t
 {
 }
 
-void LoginScreenState::setView(QWidget *view)
-{
-    m_view = view;
-    m_hasView = true;
-}
-
 bool LoginScreenState::isShown() const
 {
-    if (!m_hasView)
+    // A state without a view of its own (driven alone) counts as shown.
+    if (!Navigator::widgetOf(this))
         return true;
-    return m_view && m_services.navigator && m_services.navigator->isShown(m_view);
+    return m_services.navigator && m_services.navigator->isShown(this);
 }
 
 QCoro::Task<> LoginScreenState::_login()
@@ -111,7 +106,6 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     , m_state(new LoginScreenState(services, std::move(tls), this))
 {
     setObjectName(QStringLiteral("loginScreen"));
-    m_state->setView(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);

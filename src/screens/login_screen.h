@@ -39,21 +39,16 @@ public:
     void _setEmail(const QString &text) { assign(_emailField, text); }
     void _setPassword(const QString &text) { assign(_passwordField, text); }
 
-    // The view that shows this state; notices and the page change happen only while
-    // the navigator shows it. Without a view the state counts as shown.
-    void setView(QWidget *view);
-
 Q_SIGNALS:
     // The member is stored: the sign-in screen gives way to the main window.
     void signedIn();
 
 private:
+    // Notices and the page change happen only while the navigator shows this screen.
     bool isShown() const;
 
     const Services &m_services;
     QSslConfiguration m_tls;
-    QPointer<QWidget> m_view;
-    bool m_hasView = false;
 };
 
 // The sign-in card: icon, title, the service's host, the e-mail and password fields and

@@ -2,41 +2,33 @@
 
 #include "app/services.h"
 #include "screens/batch_screen.h"
-#include "screens/torrent_screen.h"
+#include "screens/converter_screen.h"
 #include "screens/poster_screen.h"
 #include "screens/thumbnail_screen.h"
-#include "screens/converter_screen.h"
+#include "screens/torrent_screen.h"
 #include "screens/ytd_screen.h"
-
-#include <QWidget>
 
 namespace corvalo {
 
-Destination destination(int index)
+namespace {
+template<class Screen>
+QWidget *make(Services &services)
 {
-    switch (index) {
-    case 0: return {QStringLiteral("download_tray"), QStringLiteral("YTD Proxy")};
-    case 1: return {QStringLiteral("image"), QStringLiteral("Thumbnails")};
-    case 2: return {QStringLiteral("share"), QStringLiteral("mktorrent")};
-    case 3: return {QStringLiteral("palette"), QStringLiteral("Poster")};
-    case 4: return {QStringLiteral("rocket_launch"), QStringLiteral("Auto Batch")};
-    case 5: return {QStringLiteral("sync"), QStringLiteral("Converter")};
-    }
-    return {};
+    return new Screen(services);
 }
+} // namespace
 
-QWidget *makeToolScreen(int index, Services &services)
+const std::array<Destination, destinationCount> &destinations()
 {
-    switch (index) {
-    case 0: return new YtdScreen(services);
-    case 1: return new ThumbnailScreen(services);
-    case 2: return new TorrentScreen(services);
-    case 3: return new PosterScreen(services);
-    case 4: return new BatchScreen(services);
-    case 5: return new ConverterScreen(services);
-    }
-    Q_ASSERT_X(false, "makeToolScreen", "no such destination");
-    return new QWidget;
+    static const std::array<Destination, destinationCount> table{{
+        {QStringLiteral("download_tray"), QStringLiteral("YTD Proxy"), &make<YtdScreen>},
+        {QStringLiteral("image"), QStringLiteral("Thumbnails"), &make<ThumbnailScreen>},
+        {QStringLiteral("share"), QStringLiteral("mktorrent"), &make<TorrentScreen>},
+        {QStringLiteral("palette"), QStringLiteral("Poster"), &make<PosterScreen>},
+        {QStringLiteral("rocket_launch"), QStringLiteral("Auto Batch"), &make<BatchScreen>},
+        {QStringLiteral("sync"), QStringLiteral("Converter"), &make<ConverterScreen>},
+    }};
+    return table;
 }
 
 } // namespace corvalo

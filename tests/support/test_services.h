@@ -68,8 +68,12 @@ public:
 class RecordingNavigator : public Navigator
 {
 public:
-    bool isShown(const QWidget *part) const override { return part && shown.contains(part); }
-    bool replace(const QWidget *part, Page page) override
+    bool isShown(const QObject *part) const override
+    {
+        const QObject *widget = widgetOf(part);
+        return widget && shown.contains(static_cast<const QWidget *>(widget));
+    }
+    bool replace(const QObject *part, Page page) override
     {
         if (!isShown(part))
             return false;

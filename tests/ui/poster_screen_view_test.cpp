@@ -110,6 +110,16 @@ private Q_SLOTS:
         QVERIFY(luminance(other.pixelColor(edge)) > 180); // the still itself, no border
         QVERIFY(f.child<QPushButton>(u"savePosterButton"_s)->isEnabled());
         QVERIFY(f.composition()->isVisible());
+
+        // A click shows only the blue border; a focus ring comes with keyboard focus.
+        f.screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.screen));
+        cells[2]->setFocus(Qt::MouseFocusReason);
+        QVERIFY(cells[2]->hasFocus() && !cells[2]->showsFocusRing());
+        cells[3]->setFocus(Qt::TabFocusReason);
+        QVERIFY(cells[3]->hasFocus() && cells[3]->showsFocusRing());
+        QTest::mouseClick(cells[3], Qt::LeftButton);
+        QVERIFY(cells[3]->hasFocus() && !cells[3]->showsFocusRing());
     }
 
     void manyStillsScroll()

@@ -80,6 +80,17 @@ private Q_SLOTS:
         QCOMPARE(f.child<QLabel>(u"thumbnailStatus"_s)->text(), u"เตรียมพร้อม:\ntrip.mp4"_s);
     }
 
+    void fieldsStandAtTheLeftEdgeAtEveryWidth()
+    {
+        Fixture f;
+        auto *fields = f.child<QWidget>(u"thumbnailFields"_s);
+        for (int width : {700, 1400, 2560}) {
+            f.screen.resize(width, 800);
+            QTest::qWait(10);
+            QCOMPARE(fields->x(), f.child<QWidget>(u"pickVideoButton"_s)->x());
+        }
+    }
+
     void customWidthKeepsItsTextAcrossChoices()
     {
         Fixture f;
