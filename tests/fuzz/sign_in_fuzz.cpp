@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // A member only on 200, and then no message; otherwise a message to show.
         require(answer.member.has_value() == (status == 200));
         require(answer.member ? answer.message.isEmpty() : true);
-    } catch (const SignInError &) {
+    } catch (const Failure &) {
         // An answer that cannot be read is reported this way and no other.
     }
     return 0;
