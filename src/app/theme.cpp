@@ -136,8 +136,8 @@ QString filledButtonStyle(const QColor &fill, const QColor &text, const QColor &
 
 QString primaryButtonStyle(const QString &extra)
 {
-    return filledButtonStyle(QColor(0x9c, 0xcb, 0xe0), QColor(0x00, 0x35, 0x45), QColor(0x2a, 0x33, 0x38),
-                             QColor(0x8a, 0x93, 0x98), extra);
+    return filledButtonStyle(primary(), QColor(0x00, 0x35, 0x45), QColor(0x2a, 0x33, 0x38), QColor(0x8a, 0x93, 0x98),
+                             extra);
 }
 
 } // namespace corvalo::theme

@@ -1,6 +1,7 @@
 // The content of an announce address file the user picks, through the decoder that
 // accepts strict UTF-8 and trims it.
 
+#include "fuzz_require.h"
 #include "release/announce_url_field.h"
 
 #include "common/paths.h"
@@ -13,14 +14,6 @@
 #include <optional>
 
 using namespace corvalo;
-
-namespace {
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

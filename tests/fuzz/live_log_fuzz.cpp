@@ -4,6 +4,7 @@
 // Input: the first byte picks the rule (none, ffmpeg's, yt-dlp's); the rest is the
 // output as UTF-8, cut into chunks at every 0xFF byte (never part of UTF-8).
 
+#include "fuzz_require.h"
 #include "tools/live_log.h"
 
 #include <QByteArray>
@@ -15,12 +16,6 @@
 using namespace corvalo;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 const ProgressRule &ruleFor(std::uint8_t selector)
 {

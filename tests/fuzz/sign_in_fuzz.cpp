@@ -4,6 +4,7 @@
 // Input: two bytes of status (big-endian, modulo 600), then the Content-Type up to the
 // first line break, then the body.
 
+#include "fuzz_require.h"
 #include "session/sign_in.h"
 
 #include <QByteArray>
@@ -13,14 +14,6 @@
 #include <cstdint>
 
 using namespace corvalo;
-
-namespace {
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
