@@ -19,16 +19,11 @@
 #include "tools/live_log.h"
 #include "tools/log_panel.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <filesystem>
-#include <system_error>
 
 namespace corvalo {
 

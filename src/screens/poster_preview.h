@@ -22,8 +22,6 @@ public:
 
     void setFrame(const std::optional<QString> &framePath);
     void setTitle(const QString &title);
-    PosterComposition *composition() const { return m_composition; }
-    QWidget *card() const { return m_card; }
 
     // The largest box of width to height exactly 16 to 9 inside `area`, centred; its
     // sides are in fractions of a unit where the area asks for them.

@@ -16,7 +16,6 @@
 #include "tools/container_runner.h"
 
 #include <QCoroTimer>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +25,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <random>
-#include <stdexcept>
 
 namespace corvalo {
 
