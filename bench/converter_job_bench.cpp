@@ -5,10 +5,10 @@
 //   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_converter_job_bench [runs]
 
 #include "core/commands/ffmpeg.h"
-#include "screens/converter_screen.h"
+#include "ui/screens/converter_screen.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Shows a log of 100,000 lines (some long enough to wrap) in the log panel, scrolls to
 // its end, then appends 1,000 more: prints the milliseconds of each step.
 
-#include "common/paths.h"
-#include "tools/live_log.h"
-#include "tools/log_panel.h"
-#include "tools/log_view.h"
+#include "core/paths.h"
+#include "core/log/live_log.h"
+#include "ui/log/log_panel.h"
+#include "ui/log/log_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

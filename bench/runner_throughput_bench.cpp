@@ -3,11 +3,11 @@
 // pipe: prints lines per second for each, their ratio, the log's final size and the
 // peak memory.
 
-#include "tools/container_runner.h"
-#include "common/paths.h"
-#include "tools/live_log.h"
-#include "tools/log_panel.h"
-#include "tools/log_view.h"
+#include "core/jobs/container_runner.h"
+#include "core/paths.h"
+#include "core/log/live_log.h"
+#include "ui/log/log_panel.h"
+#include "ui/log/log_view.h"
 #include "core/jobs/tool_job.h"
 #include "core/log_screen_state.h"
 #include "support/test_services.h"

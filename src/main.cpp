@@ -1,17 +1,17 @@
 // Corvalo's entry: builds the platform adapters, each by itself, and opens the window
 // with the start-up screen.
 
-#include "app/corvalo_app.h"
-#include "app/pages.h"
-#include "app/services.h"
-#include "app/theme.h"
-#include "platform/file_panels.h"
-#include "platform/notices.h"
-#include "platform/url_opener.h"
-#include "session/credential_store.h"
-#include "session/preferences_store.h"
-#include "settings/settings.h"
-#include "tools/container_runner.h"
+#include "ui/shell/corvalo_app.h"
+#include "ui/shell/pages.h"
+#include "core/services.h"
+#include "ui/theme.h"
+#include "ui/platform/system_file_panels.h"
+#include "ui/platform/window_notices.h"
+#include "ui/platform/desktop_url_opener.h"
+#include "core/session/credential_store.h"
+#include "core/session/preferences_store.h"
+#include "core/settings/settings.h"
+#include "core/jobs/container_runner.h"
 
 #include <QApplication>
 
@@ -71,10 +71,15 @@ int main(int argc, char *argv[])
     corvalo::WindowNotices notices(&window);
     corvalo::ContainerRunner runner;
 
-    services.panels = panels.get();
-    services.preferences = preferences.get();
-    services.credentials = credentials.get();
-    services.urls = urls.get();
+    // An adapter that could not be registered keeps the set's stand-in.
+    if (panels)
+        services.panels = panels.get();
+    if (preferences)
+        services.preferences = preferences.get();
+    if (credentials)
+        services.credentials = credentials.get();
+    if (urls)
+        services.urls = urls.get();
     services.notices = &notices;
     services.runner = &runner;
     services.navigator = &window;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/screen_state.h"
-#include "tools/live_log.h"
+#include "core/screen_state.h"
+#include "core/log/live_log.h"
 
 #include <QString>
 

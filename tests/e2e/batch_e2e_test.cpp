@@ -2,12 +2,12 @@
 // leave two complete title folders and one failure line; nothing is ever overwritten, not
 // by a second video of the same title nor over a poster already in its title folder.
 #include "core/commands/docker.h"
-#include "release/announce_url_field.h"
-#include "screens/batch_screen.h"
+#include "ui/release/announce_url_field.h"
+#include "ui/screens/batch_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,10 +2,10 @@
 // names and folders, a failing source, and a conversion that outlives its screen.
 
 #include "core/commands/docker.h"
-#include "screens/converter_screen.h"
+#include "ui/screens/converter_screen.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QDir>
 #include <QFile>

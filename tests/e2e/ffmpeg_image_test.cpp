@@ -3,11 +3,11 @@
 // both output streams arriving apart and while the tool runs.
 
 #include "core/commands/docker.h"
-#include "screens/converter_arguments.h"
-#include "screens/poster_frames.h"
+#include "core/screens/converter_arguments.h"
+#include "core/screens/poster_frames.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -3,11 +3,11 @@
 // piece by piece.
 
 #include "core/commands/docker.h"
-#include "screens/torrent_screen.h"
+#include "ui/screens/torrent_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QCryptographicHash>
 #include <QFile>

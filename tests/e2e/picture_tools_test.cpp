@@ -1,8 +1,8 @@
 // The contact sheet and the poster stills against the real container engine, on a clip
 // the ffmpeg image generates. Skipped when no engine answers, unless CI is set.
-#include "screens/poster_screen.h"
-#include "screens/sheet_view.h"
-#include "screens/thumbnail_screen.h"
+#include "ui/screens/poster/poster_screen.h"
+#include "ui/screens/thumbnail/sheet_view.h"
+#include "ui/screens/thumbnail/thumbnail_screen.h"
 #include "support/test_services.h"
 
 #include <QCoroTask>

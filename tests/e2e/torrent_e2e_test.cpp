@@ -2,12 +2,12 @@
 // .torrent carries the announce address, the private flag, the piece length and the
 // new name.
 #include "core/commands/docker.h"
-#include "release/announce_url_field.h"
-#include "screens/torrent_screen.h"
+#include "ui/release/announce_url_field.h"
+#include "ui/screens/torrent_screen.h"
 #include "support/bencode.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QDir>
 #include <QFile>

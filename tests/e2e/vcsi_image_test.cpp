@@ -3,10 +3,10 @@
 // the tool cannot serve fails with its message and leaves no sheet.
 
 #include "core/commands/docker.h"
-#include "screens/thumbnail_screen.h"
+#include "ui/screens/thumbnail/thumbnail_screen.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QFile>
 #include <QFileInfo>

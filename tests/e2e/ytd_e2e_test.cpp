@@ -4,12 +4,12 @@
 // through a real HTTP proxy.
 
 #include "core/commands/docker.h"
-#include "screens/ytd_arguments.h"
-#include "screens/ytd_screen.h"
+#include "core/screens/ytd_arguments.h"
+#include "ui/screens/ytd_screen.h"
 #include "support/local_http_server.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QDir>
 #include <QFile>

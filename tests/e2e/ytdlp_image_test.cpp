@@ -4,11 +4,11 @@
 // an MP3 made by the image's ffmpeg, and a missing address fails with the server's answer.
 
 #include "core/commands/docker.h"
-#include "screens/ytd_arguments.h"
+#include "core/screens/ytd_arguments.h"
 #include "support/local_http_server.h"
 #include "support/real_engine.h"
 #include "support/tool_runs.h"
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QDir>
 #include <QFile>

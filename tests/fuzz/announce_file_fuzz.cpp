@@ -2,9 +2,9 @@
 // accepts strict UTF-8 and trims it.
 
 #include "fuzz_require.h"
-#include "release/announce_url_field.h"
+#include "core/release/announce_url_state.h"
 
-#include "common/paths.h"
+#include "core/paths.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 // output as UTF-8, cut into chunks at every 0xFF byte (never part of UTF-8).
 
 #include "fuzz_require.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 // first line break, then the body.
 
 #include "fuzz_require.h"
-#include "session/sign_in.h"
+#include "core/session/sign_in.h"
 
 #include <QByteArray>
 #include <QString>

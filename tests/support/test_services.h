@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/navigator.h"
-#include "app/services.h"
-#include "platform/file_panels.h"
-#include "platform/notices.h"
-#include "platform/url_opener.h"
-#include "session/preferences_store.h"
-#include "tools/container_runner.h"
+#include "core/navigator.h"
+#include "core/services.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/platform/url_opener.h"
+#include "core/session/preferences_store.h"
+#include "core/jobs/container_runner.h"
 
 #include <QList>
 #include <QQueue>
@@ -71,7 +71,7 @@ public:
     bool isShown(const QObject *part) const override
     {
         const QObject *widget = widgetOf(part);
-        return widget && shown.contains(static_cast<const QWidget *>(widget));
+        return widget && shown.contains(widget);
     }
     bool replace(const QObject *part, Page page) override
     {
@@ -80,7 +80,7 @@ public:
         replaced.append(page);
         return true;
     }
-    QList<const QWidget *> shown;
+    QList<const QObject *> shown;
     QList<Page> replaced;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,8 +1,8 @@
 // The window as an assistive technology meets it: every control named, reached by Tab,
 // the rail's destinations chosen however they are activated, and notices read out.
 
-#include "platform/notices.h"
-#include "shell/main_layout.h"
+#include "ui/platform/window_notices.h"
+#include "ui/shell/main_layout.h"
 #include "support/test_services.h"
 
 #include <QAccessible>

@@ -2,11 +2,11 @@
 // moves, the three failure forms, a failure never stopping the run, files that are never
 // replaced, the video in flight when the screen is left, and the view.
 #include "support/files.h"
-#include "release/announce_url_field.h"
-#include "screens/batch_screen.h"
+#include "ui/release/announce_url_field.h"
+#include "ui/screens/batch_screen.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The log panel mirrors its log, colours lines by the screen's rule and scrolls to the
 // end only while it is shown.
 
-#include "app/theme.h"
-#include "tools/live_log.h"
-#include "tools/log_panel.h"
-#include "tools/log_view.h"
+#include "ui/theme.h"
+#include "core/log/live_log.h"
+#include "ui/log/log_panel.h"
+#include "ui/log/log_view.h"
 #include "core/log_screen_state.h"
 #include "support/test_services.h"
 

@@ -1,9 +1,9 @@
 // The main window: the rail, the user's name, and the rule that only the selected tool
 // screen exists; the sign-in gate's choice.
 
-#include "screens/login_screen.h"
-#include "shell/auth_gate.h"
-#include "shell/main_layout.h"
+#include "ui/screens/login_screen.h"
+#include "ui/shell/auth_gate.h"
+#include "ui/shell/main_layout.h"
 #include "support/test_services.h"
 
 #include <QApplication>

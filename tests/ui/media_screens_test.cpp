@@ -2,13 +2,13 @@
 // what stays enabled during a job, captions as buddies, the address field's height,
 // and the rail making both screens afresh.
 
-#include "screens/converter_screen.h"
-#include "screens/elided_text_label.h"
-#include "screens/ytd_screen.h"
-#include "shell/destinations.h"
+#include "ui/screens/converter_screen.h"
+#include "ui/elided_text_label.h"
+#include "ui/screens/ytd_screen.h"
+#include "ui/shell/destinations.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Transient notices: four seconds each at the bottom of the window, later ones queued.
 
-#include "platform/notices.h"
+#include "ui/platform/window_notices.h"
 #include "support/test_services.h"
 
 #include <QLabel>

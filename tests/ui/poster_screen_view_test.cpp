@@ -1,11 +1,11 @@
 // The poster screen's wiring: the frame grid and its choice, the preview following the
 // title, the save button's states and the exported PNG.
-#include "app/theme.h"
-#include "screens/frame_grid.h"
-#include "screens/poster_composition.h"
-#include "screens/poster_drawing.h"
-#include "screens/poster_preview.h"
-#include "screens/poster_screen.h"
+#include "ui/theme.h"
+#include "ui/screens/poster/frame_grid.h"
+#include "ui/screens/poster/poster_composition.h"
+#include "core/screens/poster_drawing.h"
+#include "ui/screens/poster/poster_preview.h"
+#include "ui/screens/poster/poster_screen.h"
 #include "support/test_services.h"
 
 #include <QCoroTask>

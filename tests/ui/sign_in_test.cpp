@@ -1,13 +1,13 @@
 // Sign-in, restart and sign-out against the development membership service over real
 // HTTPS on 127.0.0.1 and a real Secret Service of the test's own (tests/support/with-keyring).
 
-#include "app/corvalo_app.h"
-#include "app/pages.h"
-#include "session/credential_store.h"
-#include "session/sign_in.h"
-#include "screens/login_screen.h"
-#include "shell/auth_gate.h"
-#include "shell/main_layout.h"
+#include "ui/shell/corvalo_app.h"
+#include "ui/shell/pages.h"
+#include "core/session/credential_store.h"
+#include "core/session/sign_in.h"
+#include "ui/screens/login_screen.h"
+#include "ui/shell/auth_gate.h"
+#include "ui/shell/main_layout.h"
 #include "support/keyring.h"
 #include "support/membership_service.h"
 #include "support/test_services.h"

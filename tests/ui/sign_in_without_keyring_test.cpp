@@ -1,8 +1,9 @@
 // Sign-in when the platform has no secure credential store: the service says yes, the
 // token cannot be kept, and nothing may say that a user is signed in.
 
-#include "session/credential_store.h"
-#include "screens/login_screen.h"
+#include "core/platform/absent_adapters.h"
+#include "core/session/credential_store.h"
+#include "ui/screens/login_screen.h"
 #include "support/keyring.h"
 #include "support/membership_service.h"
 #include "support/test_services.h"
@@ -54,7 +55,8 @@ private Q_SLOTS:
         KeychainCredentialStore keychain(QStringLiteral("Corvalo test"));
         TestServices test;
         test.services.settings.membershipHost = service.host();
-        test.services.credentials = withStore ? &keychain : nullptr;
+        test.services.credentials = withStore ? static_cast<CredentialStore *>(&keychain)
+                                              : &test.services.absent().credentials;
         LoginScreen screen(test.services, service.tls());
         test.navigator.shown.append(&screen);
         screen.state()->_emailField = QStringLiteral("member@corvalo.test");

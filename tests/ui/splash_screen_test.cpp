@@ -1,9 +1,9 @@
 // The start-up probe: its three outcomes, retries, the download button, and outcomes
 // that arrive after the screen was replaced.
 
-#include "app/corvalo_app.h"
-#include "app/theme.h"
-#include "screens/splash_screen.h"
+#include "ui/shell/corvalo_app.h"
+#include "ui/theme.h"
+#include "ui/screens/splash_screen.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 

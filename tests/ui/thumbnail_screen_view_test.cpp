@@ -1,9 +1,9 @@
 // The contact sheet screen's wiring: which controls show when, the width choice with its
 // custom field, the busy look, and the picture area reading the sheet from disk.
-#include "app/spinner.h"
-#include "app/theme.h"
-#include "screens/sheet_view.h"
-#include "screens/thumbnail_screen.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "ui/screens/thumbnail/sheet_view.h"
+#include "ui/screens/thumbnail/thumbnail_screen.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 

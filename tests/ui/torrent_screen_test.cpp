@@ -1,11 +1,11 @@
 // The torrent maker against the stand-in docker: the run's log, the rename on disk,
 // mktorrent's command line, the failures, and the view's wiring.
 #include "support/files.h"
-#include "release/announce_url_field.h"
-#include "screens/torrent_screen.h"
+#include "ui/release/announce_url_field.h"
+#include "ui/screens/torrent_screen.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The announce address: decoding of its text file, the start-up load, saving to and
 // loading from a file, and what is stored when.
 #include "support/files.h"
-#include "release/announce_url_field.h"
-#include "screens/screen_state.h"
+#include "core/release/announce_url_state.h"
+#include "core/screen_state.h"
 #include "support/test_services.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The Auto Batch's pure rules: titles, title folders and the names of the tools' outputs.
-#include "screens/batch_screen.h"
+#include "core/screens/batch_screen_state.h"
 
 #include <QTest>
 

@@ -4,12 +4,12 @@
 // for a host folder holding ":", "./NAME" for a name that begins with "-" or holds ":",
 // "--" before each downloader address.
 #include "core/commands/docker.h"
-#include "screens/batch_screen.h"
-#include "screens/converter_arguments.h"
-#include "screens/poster_frames.h"
-#include "screens/thumbnail_screen.h"
-#include "screens/torrent_screen.h"
-#include "screens/ytd_arguments.h"
+#include "core/screens/batch_screen_state.h"
+#include "core/screens/converter_arguments.h"
+#include "core/screens/poster_frames.h"
+#include "core/screens/thumbnail_screen_state.h"
+#include "core/screens/torrent_screen_state.h"
+#include "core/screens/ytd_arguments.h"
 
 #include <QTest>
 

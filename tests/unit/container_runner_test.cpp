@@ -3,7 +3,7 @@
 
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/container_runner.h"
+#include "core/jobs/container_runner.h"
 
 #include <QCoroTask>
 #include <QDir>

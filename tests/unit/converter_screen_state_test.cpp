@@ -2,11 +2,11 @@
 // lines of a run, the progress rule, exit codes, start failures, and a job that
 // outlives its screen.
 
-#include "screens/converter_arguments.h"
-#include "screens/converter_screen.h"
+#include "core/screens/converter_arguments.h"
+#include "core/screens/converter_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QTest>
 

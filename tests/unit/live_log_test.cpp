@@ -1,6 +1,6 @@
 // Splitting tool output into log lines and replacing progress lines in place.
 
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The converter's run values and the downloader's queue, as tables.
 
-#include "screens/converter_arguments.h"
-#include "screens/ytd_arguments.h"
+#include "core/screens/converter_arguments.h"
+#include "core/screens/ytd_arguments.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Path helpers, trimming and the settings file.
 
-#include "common/paths.h"
-#include "settings/settings.h"
+#include "core/paths.h"
+#include "core/settings/settings.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The picture tools' pure pieces: reading numbers and durations, the still times and the
 // file names.
-#include "screens/poster_frames.h"
-#include "screens/thumbnail_screen.h"
+#include "core/screens/poster_frames.h"
+#include "core/screens/thumbnail_screen_state.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The poster screen's extraction job against the stand-in docker: the probe, the 16
 // stills, what counts as found and every failure text.
-#include "screens/poster_frames.h"
-#include "screens/poster_screen.h"
+#include "core/screens/poster_frames.h"
+#include "core/screens/poster_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 

@@ -1,7 +1,7 @@
 // The pure parts of the sign-in exchange: the form body, the decoding of the answer by
 // its content type, and the reading of the answer.
 
-#include "session/sign_in.h"
+#include "core/session/sign_in.h"
 
 #include <QJsonValue>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The contact sheet job against the stand-in docker: the numbers read from the fields,
 // the command line, the status texts and what happens to the shown sheet.
-#include "screens/thumbnail_screen.h"
+#include "core/screens/thumbnail_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 

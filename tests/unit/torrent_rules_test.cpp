@@ -1,6 +1,6 @@
 // The torrent maker's pure rules: the plain-name rule, the names of a run and the piece
 // sizes offered.
-#include "screens/torrent_screen.h"
+#include "core/screens/torrent_screen_state.h"
 
 #include <QTest>
 

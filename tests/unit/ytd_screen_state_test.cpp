@@ -2,11 +2,11 @@
 // of a queue with a failing item, the progress and error rules, values read per run
 // and per item, start failures, and a queue whose screen is left.
 
-#include "screens/ytd_arguments.h"
-#include "screens/ytd_screen.h"
+#include "core/screens/ytd_arguments.h"
+#include "core/screens/ytd_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "core/files/files.h"
 
-#include "common/paths.h"
+#include "core/paths.h"
 #include "core/failure.h"
 
 #include <QFile>

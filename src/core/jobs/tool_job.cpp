@@ -2,8 +2,8 @@
 
 #include "core/failure.h"
 #include "core/log_screen_state.h"
-#include "common/paths.h"
-#include "tools/container_runner.h"
+#include "core/paths.h"
+#include "core/jobs/container_runner.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/live_log.h"
+#include "core/log/live_log.h"
 
 #include <QCoroTask>
 #include <QPointer>

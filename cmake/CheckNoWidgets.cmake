@@ -1,0 +1,15 @@
+# cmake -DSOURCE_LIST=<file holding a list> -DSTAMP=<file> -P CheckNoWidgets.cmake
+# Fails when a source of the core library includes a Qt Widgets header.
+file(READ ${SOURCE_LIST} SOURCES)
+set(offenders)
+foreach(source IN LISTS SOURCES)
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets/|ui/|Q(Widget|Application|Dialog|Label|PushButton|AbstractButton|LineEdit|MessageBox|FileDialog|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout|ScrollArea|ComboBox|CheckBox|StyleOption|AbstractScrollArea)[\">])")
+  if(lines)
+    list(APPEND offenders "${source}: ${lines}")
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "The core library must not include widget headers:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})

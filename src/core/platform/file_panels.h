@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvalo {
+
+// A labelled group of file types, shown in a panel's type menu: "Video files" with
+// "mp4", "mkv", ... (extensions without the dot).
+struct FileTypeGroup
+{
+    QString label;
+    QStringList extensions;
+};
+
+// The system's open, save and choose-folder panels. A cancelled panel yields nothing.
+class FilePanels
+{
+public:
+    virtual ~FilePanels() = default;
+
+    virtual QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group) = 0;
+    // Several files; an empty list when cancelled.
+    virtual QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
+};
+
+} // namespace corvalo

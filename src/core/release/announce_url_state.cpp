@@ -1,0 +1,126 @@
+#include "core/release/announce_url_state.h"
+
+#include "core/paths.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/screen_state.h"
+#include "core/session/preferences_store.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace corvalo {
+
+namespace {
+FileTypeGroup textFiles()
+{
+    return {QStringLiteral("Text Files"), {QStringLiteral("txt")}};
+}
+} // namespace
+
+std::optional<QString> decodeAnnounceFile(const QByteArray &bytes)
+{
+    // Stateless: a sequence cut short at the end of the file counts as invalid too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return trimmed(text);
+}
+
+AnnounceUrlState::AnnounceUrlState(const Services &services, ScreenState *owner)
+    : QObject(owner)
+    , _announceUrlField(services.settings.defaultAnnounceUrl)
+    , m_services(services)
+    , m_owner(owner)
+{
+}
+
+QString AnnounceUrlState::trimmedText() const
+{
+    return trimmed(_announceUrlField);
+}
+
+void AnnounceUrlState::setText(const QString &text)
+{
+    _announceUrlField = text;
+}
+
+void AnnounceUrlState::notify(const QString &text)
+{
+    m_services.notices->show(text);
+}
+
+QCoro::Task<> AnnounceUrlState::loadStored()
+{
+    const std::optional<QString> stored = m_services.preferences->textValue(PreferencesStore::savedAnnounceUrlKey);
+    if (stored && !stored->isEmpty() && m_owner)
+        m_owner->update([&] { _announceUrlField = *stored; });
+    co_return;
+}
+
+QCoro::Task<> AnnounceUrlState::_saveAnnounceUrl()
+{
+    QPointer<AnnounceUrlState> self(this);
+    const QString address = trimmedText();
+    if (address.isEmpty()) {
+        notify(nothingToSaveText);
+        co_return;
+    }
+    const Services &services = m_services;
+    const std::optional<QString> path = co_await services.panels->saveFile(textFiles(), suggestedFileName);
+    if (!self || !path)
+        co_return;
+
+    QFile file(*path);
+    const QByteArray bytes = address.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        notify(saveFailedText + file.errorString());
+        co_return;
+    }
+    file.close();
+    notify(savedText);
+}
+
+QCoro::Task<> AnnounceUrlState::_loadAnnounceUrl()
+{
+    QPointer<AnnounceUrlState> self(this);
+    const Services &services = m_services;
+    const std::optional<QString> path = co_await services.panels->openFile(textFiles());
+    if (!self || !path)
+        co_return;
+
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        notify(loadFailedText + file.errorString());
+        co_return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        notify(loadFailedText + file.errorString());
+        co_return;
+    }
+    const std::optional<QString> address = decodeAnnounceFile(bytes);
+    if (!address) {
+        notify(loadFailedText + QStringLiteral("The file is not valid UTF-8 text"));
+        co_return;
+    }
+    if (m_owner)
+        m_owner->update([&] { _announceUrlField = *address; });
+
+    try {
+        co_await store(*address);
+    } catch (const Failure &error) {
+        if (self)
+            notify(loadFailedText + error.description());
+        co_return;
+    }
+    if (self)
+        notify(loadedText);
+}
+
+QCoro::Task<> AnnounceUrlState::store(QString trimmedAddress)
+{
+    co_await m_services.preferences->setText(PreferencesStore::savedAnnounceUrlKey, trimmedAddress);
+}
+} // namespace corvalo

@@ -1,0 +1,211 @@
+#include "core/screens/batch_screen_state.h"
+
+#include "core/paths.h"
+#include "core/commands/ffmpeg.h"
+#include "core/commands/mktorrent.h"
+#include "core/commands/vcsi.h"
+#include "core/failure.h"
+#include "core/files/files.h"
+#include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/release/announce_url_state.h"
+#include "core/jobs/container_runner.h"
+
+#include <QPointer>
+
+namespace corvalo {
+
+namespace batch {
+
+namespace {
+} // namespace
+
+Item item(const QString &videoPath)
+{
+    Item i;
+    i.videoFolder = paths::parentFolder(videoPath);
+    i.videoName = paths::baseName(videoPath);
+    i.title = paths::stem(i.videoName);
+    i.titleFolder = paths::join(i.videoFolder, i.title);
+    return i;
+}
+
+QString contactSheetName(const Item &item)
+{
+    return item.title + QStringLiteral("_thumb.jpg");
+}
+
+QString torrentName(const Item &item)
+{
+    return item.title + QStringLiteral(".torrent");
+}
+
+QString posterName(const Item &item)
+{
+    return item.title + QStringLiteral("_poster.jpg");
+}
+
+QStringList contactSheetArguments(const Item &item)
+{
+    return commands::contactSheet({.folder = item.titleFolder,
+                                   .videoName = item.videoName,
+                                   .grid = QStringLiteral("4x4"),
+                                   .width = 1024,
+                                   .outputName = contactSheetName(item)});
+}
+
+QStringList torrentArguments(const Item &item, const QString &announce)
+{
+    return commands::makeTorrent({.folder = item.titleFolder,
+                                  .isPrivate = true,
+                                  .pieceLength = QStringLiteral("18"),
+                                  .announce = announce,
+                                  .outputName = torrentName(item),
+                                  .sourceName = item.videoName});
+}
+
+QStringList posterArguments(const Item &item)
+{
+    // Two minutes in; a poster that is already there is refused before the run, never replaced.
+    return commands::still({.folder = item.titleFolder,
+                            .videoName = item.videoName,
+                            .time = QStringLiteral("00:02:00"),
+                            .outputPath = posterName(item)});
+}
+
+} // namespace batch
+
+BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
+    : LogScreenState(parent)
+    , m_services(services)
+    , m_announce(new AnnounceUrlState(services, this))
+{
+    _loadInitialData();
+}
+
+QString BatchScreenState::countText(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("ยังไม่ได้เลือกไฟล์");
+    return QStringLiteral("เลือกไว้ ") + QString::number(count) + QStringLiteral(" ไฟล์ เตรียมพร้อมลุย!");
+}
+
+QCoro::Task<> BatchScreenState::_pickFiles()
+{
+    QPointer<BatchScreenState> self(this);
+    const FileTypeGroup videos{QStringLiteral("Video Files"),
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
+    const QStringList picked = co_await m_services.panels->openFiles(videos);
+    if (!self || picked.isEmpty())
+        co_return;
+    update([&] {
+        _selectedFiles = picked;
+        _logs->append(QStringLiteral("📂 เลือกไฟล์เตรียมประมวลผลทั้งหมด ") + QString::number(picked.size())
+                      + QStringLiteral(" เรื่อง"));
+    });
+}
+
+QCoro::Task<> BatchScreenState::_startBatchProcess()
+{
+    QPointer<BatchScreenState> self(this);
+    const Services &services = m_services;
+    const QString announce = m_announce->trimmedText();
+    if (_selectedFiles.isEmpty())
+        co_return;
+    if (announce.isEmpty()) {
+        services.notices->show(noAnnounceText);
+        co_return;
+    }
+    try {
+        co_await m_announce->store(announce);
+    } catch (const Failure &error) {
+        // Without the address stored the run does not begin; the user is told why.
+        services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    update([&] {
+        _isProcessing = true;
+        _logs->append(QStringLiteral("🚀 เริ่มกระบวนการ Auto Batch Processing..."));
+    });
+
+    const QStringList videos = _selectedFiles;
+    const qsizetype count = videos.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        // Once the screen is left its state is gone: the video in flight still got its
+        // remaining steps, and no further video starts.
+        if (!self)
+            co_return;
+        const batch::Item item = batch::item(videos.at(i));
+        update([&] {
+            _logs->append(separator);
+            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i + 1).arg(count) + item.title);
+        });
+        const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce));
+        if (!self)
+            co_return;
+        _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
+        if (failure)
+            _scrollToBottom();
+    }
+
+    update([&] {
+        _logs->append(separator);
+        _logs->append(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+        _selectedFiles.clear();
+        _isProcessing = false;
+    });
+    _scrollToBottom();
+}
+
+QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce)
+{
+    QPointer<BatchScreenState> self(this);
+    ContainerRunner &runner = *m_services.runner;
+    // Reports only while the state exists; the steps go on either way.
+    const auto report = [&](const QString &line) {
+        if (self)
+            update([&] { _logs->append(line); });
+    };
+    // A step's output that is there already is never replaced: the video's turn ends.
+    const auto run = [&](const QString &output, const QStringList &arguments) -> QCoro::Task<RunResult> {
+        files::refuseExisting(paths::join(item.titleFolder, output), QStringLiteral("make \"%1\"").arg(output));
+        co_return co_await runner.runToCompletion(arguments);
+    };
+
+    if (files::ensureFolder(item.titleFolder))
+        report(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
+    files::moveWithoutReplacing(video, paths::join(item.titleFolder, item.videoName),
+                                QStringLiteral("move \"%1\"").arg(item.videoName));
+    report(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
+    report(QStringLiteral(
+        "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
+
+    const RunResult sheet = co_await run(batch::contactSheetName(item), batch::contactSheetArguments(item));
+    if (sheet.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: VCSI Error: ") + sheet.standardError);
+
+    report(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
+    const RunResult made = co_await run(batch::torrentName(item), batch::torrentArguments(item, announce));
+    if (made.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: MkTorrent Error: ") + made.standardError);
+
+    report(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
+    const RunResult poster = co_await run(batch::posterName(item), batch::posterArguments(item));
+    if (poster.exitCode != 0)
+        throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError);
+
+    report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);
+    if (self)
+        _scrollToBottom();
+}
+
+QCoro::Task<> BatchScreenState::_loadInitialData()
+{
+    return m_announce->loadStored();
+}
+} // namespace corvalo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/services.h"
+#include "core/log_screen_state.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvalo {
+
+class AnnounceUrlState;
+
+namespace batch {
+
+// The names of one video of a batch, worked out from its path.
+struct Item
+{
+    QString videoFolder;
+    QString videoName;
+    QString title;       // the video name without its extension, unchanged otherwise
+    QString titleFolder; // the video folder joined with the title
+};
+Item item(const QString &videoPath);
+
+// The files the three tools write into the title folder.
+QString contactSheetName(const Item &item); // the title, then "_thumb.jpg"
+QString torrentName(const Item &item);      // the title, then ".torrent"
+QString posterName(const Item &item);       // the title, then "_poster.jpg"
+
+// The three tool runs in the title folder: a 4x4 contact sheet 1024 pixels wide, a
+// private torrent of 256 KB pieces, and the still two minutes in.
+QStringList contactSheetArguments(const Item &item);
+QStringList torrentArguments(const Item &item, const QString &announce);
+QStringList posterArguments(const Item &item);
+
+} // namespace batch
+
+// The Auto Batch state: the chosen videos, the log of every run of this visit, and the
+// run that gives each video a folder of its own with a contact sheet, a private torrent
+// and a poster frame.
+class BatchScreenState : public LogScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString noAnnounceText = QStringLiteral("กรุณาใส่ Announce URL");
+    inline static const QString separator = QString(41, u'-');
+
+    BatchScreenState(const Services &services, QObject *parent = nullptr);
+
+    QStringList _selectedFiles;
+    AnnounceUrlState *announce() const { return m_announce; }
+    bool _isProcessing = false;
+
+    QCoro::Task<> _pickFiles();
+    QCoro::Task<> _startBatchProcess();
+    QCoro::Task<> _loadInitialData();
+
+    // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
+    static QString countText(qsizetype count);
+
+private:
+    // One video's turn: its folder, the move, then the three tools, each refused when its
+    // output is already there. Runs to its end even when the state goes meanwhile.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce);
+
+    const Services &m_services;
+    AnnounceUrlState *m_announce;
+};
+
+} // namespace corvalo

@@ -1,0 +1,152 @@
+#include "core/screens/poster_screen_state.h"
+
+#include "core/paths.h"
+#include "core/failure.h"
+#include "core/files/files.h"
+#include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/screens/poster_frames.h"
+#include "core/screens/poster_drawing.h"
+#include "core/jobs/container_runner.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+
+#include <random>
+
+namespace corvalo {
+
+namespace {
+
+const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
+
+} // namespace
+
+PosterScreenState::PosterScreenState(const Services &services, QObject *parent)
+    : ScreenState(parent)
+    , m_services(services)
+{
+}
+
+QCoro::Task<> PosterScreenState::_pickVideo()
+{
+    QPointer<PosterScreenState> self(this);
+    const std::optional<QString> chosen = co_await m_services.panels->openFile(videoFiles);
+    if (!self || !chosen)
+        co_return;
+    update([&] {
+        _selectedVideoPath = *chosen;
+        _selectedFramePath.reset();
+        _framePaths = QStringList();
+        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(*chosen);
+    });
+}
+
+QCoro::Task<> PosterScreenState::_generateFrames()
+{
+    QPointer<PosterScreenState> self(this);
+    if (!_selectedVideoPath)
+        co_return;
+    const QString video = *_selectedVideoPath;
+    update([&] {
+        _isExtracting = true;
+        _framePaths = QStringList();
+        _selectedFramePath.reset();
+        _statusMessage = QStringLiteral("กำลังให้ Docker แยกภาพจากวิดีโอ... (อาจใช้เวลาสักครู่)");
+    });
+
+    const std::optional<QString> failure = co_await failureOf(extractFrames(video));
+    if (!self)
+        co_return;
+    if (failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + *failure; });
+    update([&] { _isExtracting = false; });
+}
+
+QCoro::Task<> PosterScreenState::extractFrames(QString video)
+{
+    QPointer<PosterScreenState> self(this);
+    ContainerRunner *runner = m_services.runner;
+    const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
+    files::ensureFolder(framesFolder);
+
+    const QStringList probe = poster::probeArguments(video);
+    const RunResult probed = co_await runner->runToCompletion(probe);
+    if (!self)
+        co_return;
+    if (probed.exitCode != 0)
+        throw Failure(QStringLiteral("ffprobe error: ") + probed.standardError);
+    const double duration = poster::parseDuration(probed.standardOutput);
+
+    std::random_device entropy;
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+    std::mt19937_64 generator(seed);
+    QStringList found;
+    for (int number = 1; number <= poster::frameCount; ++number) {
+        const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
+        const QStringList arguments = poster::frameArguments(video, seconds, number);
+        const RunResult ran = co_await runner->runToCompletion(arguments);
+        if (!self)
+            co_return;
+        if (ran.exitCode == 0)
+            found.append(paths::join(framesFolder, poster::frameName(number)));
+    }
+    update([&] {
+        if (found.isEmpty()) {
+            _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
+        } else {
+            _framePaths = found;
+            _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
+                             + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
+        }
+    });
+}
+
+void PosterScreenState::_setPosterBox(const QSizeF &size)
+{
+    if (size != _posterBox)
+        update([&] { _posterBox = size; });
+}
+
+QCoro::Task<> PosterScreenState::_captureAndSavePoster()
+{
+    QPointer<PosterScreenState> self(this);
+    if (!_selectedFramePath)
+        co_return;
+    try {
+        const FileTypeGroup images{QStringLiteral("Image Files"), {QStringLiteral("png")}};
+        const QString suggested = poster::suggestedPosterName(_selectedVideoPath.value_or(QString()));
+        const std::optional<QString> target = co_await m_services.panels->saveFile(images, suggested);
+        if (!self)
+            co_return;
+        if (target) {
+            update([&] {
+                _isSaving = true;
+                _statusMessage = QStringLiteral("กำลังจับภาพและสร้างไฟล์โปสเตอร์...");
+            });
+            co_await QCoro::sleepFor(captureDelay);
+            if (!self)
+                co_return;
+            if (_posterBox.isEmpty())
+                throw Failure(QStringLiteral("ไม่สามารถหาวัตถุภาพได้"));
+            const QImage still = poster::readStill(_selectedFramePath.value_or(QString()));
+            const QByteArray png = poster::encodePng(poster::renderPoster(_posterBox, 2.0, still, _titleField));
+            if (png.isEmpty())
+                throw Failure(QStringLiteral("ไม่สามารถแปลงภาพได้"));
+            files::writeWholeFile(*target, png);
+            update([&] {
+                _statusMessage = QStringLiteral("🎉 บันทึกโปสเตอร์เสร็จสมบูรณ์!\n📁 ไฟล์: ") + paths::baseName(*target);
+            });
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + describe(error); });
+    }
+    if (!self)
+        co_return;
+    update([&] { _isSaving = false; });
+}
+} // namespace corvalo

@@ -1,0 +1,54 @@
+#include "core/screens/splash_screen_state.h"
+
+#include "core/commands/docker.h"
+#include "core/platform/url_opener.h"
+#include "core/jobs/container_runner.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+
+namespace corvalo {
+
+SplashScreenState::SplashScreenState(const Services &services, QObject *parent)
+    : ScreenState(parent)
+    , m_services(services)
+{
+}
+
+QCoro::Task<> SplashScreenState::_checkSystemRequirements()
+{
+    QPointer<SplashScreenState> self(this);
+    ContainerRunner *runner = m_services.runner;
+    co_await QCoro::sleepFor(probeDelay);
+    if (!self)
+        co_return;
+
+    bool ready = false;
+    bool started = true;
+    try {
+        const QStringList arguments = commands::engineInfo();
+        const RunResult result = co_await runner->runToCompletion(arguments);
+        ready = result.exitCode == 0;
+    } catch (const std::exception &) {
+        started = false;
+    }
+    if (!self)
+        co_return;
+
+    if (ready) {
+        Q_EMIT engineReady();
+        co_return;
+    }
+    update([&] {
+        _statusMessage = started ? notRunningText : missingText;
+        _needsSetup = true;
+    });
+}
+
+void SplashScreenState::_downloadOrbStack()
+{
+    const QUrl url(m_services.settings.orbStackDownloadUrl);
+    if (m_services.urls && m_services.urls->canOpen(url))
+        m_services.urls->open(url);
+}
+} // namespace corvalo

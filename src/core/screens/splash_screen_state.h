@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/services.h"
+#include "core/screen_state.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+
+namespace corvalo {
+
+// The start-up screen's state: probes the container engine and tells the user whether
+// it is missing or not running.
+class SplashScreenState : public ScreenState
+{
+    Q_OBJECT
+public:
+    inline static const QString checkingText = QStringLiteral("กำลังตรวจสอบความพร้อมของระบบ...");
+    inline static const QString notRunningText = QStringLiteral(
+        "พบระบบทำงานเบื้องหลังแล้ว\nแต่คุณยังไม่ได้เปิดใช้งาน (กรุณาเปิด OrbStack หรือ Docker)");
+    inline static const QString missingText = QStringLiteral(
+        "คอมพิวเตอร์ของคุณยังไม่มี 'ระบบประมวลผลเบื้องหลัง'\nกรุณาติดตั้ง OrbStack เพื่อให้แอปทำงานได้ 100%");
+
+    SplashScreenState(const Services &services, QObject *parent = nullptr);
+
+    QString _statusMessage = checkingText;
+    bool _needsSetup = false;
+
+    // The readiness probe: waits, runs `docker info`, and either announces that the
+    // engine is ready or shows one of the two warnings.
+    QCoro::Task<> _checkSystemRequirements();
+    // Opens the OrbStack download page when the system can open it.
+    void _downloadOrbStack();
+
+    // How long the probe waits first; tests shorten it.
+    std::chrono::milliseconds probeDelay{1500};
+
+Q_SIGNALS:
+    // The engine answered: the start-up screen gives way to the sign-in gate.
+    void engineReady();
+
+private:
+    const Services &m_services;
+};
+
+} // namespace corvalo

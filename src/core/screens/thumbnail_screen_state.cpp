@@ -1,0 +1,108 @@
+#include "core/screens/thumbnail_screen_state.h"
+
+#include "core/paths.h"
+#include "core/commands/vcsi.h"
+#include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/jobs/container_runner.h"
+
+#include <QPointer>
+
+namespace corvalo {
+
+namespace thumbnail {
+
+int wholeNumberOr(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = trimmed(text).toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+QString gridText(int columns, int rows)
+{
+    return QString::number(columns) + u'x' + QString::number(rows);
+}
+
+QString sheetName(const QString &videoPath)
+{
+    return paths::stem(paths::baseName(videoPath)) + QStringLiteral("_thumb.jpg");
+}
+
+QStringList sheetArguments(const QString &videoPath, const QString &grid, int width)
+{
+    return commands::contactSheet({.folder = paths::parentFolder(videoPath),
+                                   .videoName = paths::baseName(videoPath),
+                                   .grid = grid,
+                                   .width = width,
+                                   .outputName = sheetName(videoPath)});
+}
+
+} // namespace thumbnail
+
+ThumbnailScreenState::ThumbnailScreenState(const Services &services, QObject *parent)
+    : ScreenState(parent)
+    , m_services(services)
+{
+}
+
+QCoro::Task<> ThumbnailScreenState::_pickFile()
+{
+    QPointer<ThumbnailScreenState> self(this);
+    const FileTypeGroup videos{QStringLiteral("Video Files"),
+                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
+                                QStringLiteral("webm")}};
+    const std::optional<QString> chosen = co_await m_services.panels->openFile(videos);
+    if (!self || !chosen)
+        co_return;
+    update([&] {
+        _selectedFilePath = *chosen;
+        _thumbnailPath.reset();
+        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(*chosen);
+    });
+}
+
+QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
+{
+    QPointer<ThumbnailScreenState> self(this);
+    if (!_selectedFilePath)
+        co_return;
+    const QString video = *_selectedFilePath;
+    const int columns = thumbnail::wholeNumberOr(_columnsField, 4);
+    const int rows = thumbnail::wholeNumberOr(_rowsField, 4);
+    const QString widthText = _selectedWidth == thumbnail::customWidth ? _customWidthField : _selectedWidth;
+    const int width = thumbnail::wholeNumberOr(widthText, 1024);
+    const QString grid = thumbnail::gridText(columns, rows);
+    update([&] {
+        _isGenerating = true;
+        _statusMessage = QStringLiteral("กำลังสร้าง Thumbnail แบบ ") + grid + QStringLiteral(" (ความกว้างรูปรวม ")
+                         + QString::number(width) + QStringLiteral(" px)...");
+    });
+
+    const std::optional<QString> failure = co_await failureOf(makeSheet(video, grid, width));
+    if (!self)
+        co_return;
+    if (failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + *failure; });
+    update([&] { _isGenerating = false; });
+}
+
+QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int width)
+{
+    QPointer<ThumbnailScreenState> self(this);
+    const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
+    const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width));
+    if (!self)
+        co_return;
+    update([&] {
+        if (result.exitCode != 0) {
+            _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
+        } else {
+            _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
+                             + QStringLiteral(" px)");
+            _thumbnailPath = outputPath;
+        }
+    });
+}
+
+} // namespace corvalo

@@ -1,0 +1,177 @@
+#include "core/screens/torrent_screen_state.h"
+
+#include "core/paths.h"
+#include "core/commands/mktorrent.h"
+#include "core/files/files.h"
+#include "core/failure.h"
+#include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/release/announce_url_state.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace corvalo {
+
+namespace torrent {
+
+QList<QPair<QString, QString>> pieceSizeChoices()
+{
+    return {
+        {QStringLiteral("18"), QStringLiteral("18 (256 KB)")}, {QStringLiteral("19"), QStringLiteral("19 (512 KB)")},
+        {QStringLiteral("20"), QStringLiteral("20 (1 MB)")},   {QStringLiteral("21"), QStringLiteral("21 (2 MB)")},
+        {QStringLiteral("22"), QStringLiteral("22 (4 MB)")},
+    };
+}
+
+QString cleanStem(const QString &stem, qint64 nowMs)
+{
+    QString result;
+    for (const QChar c : stem) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+                          || u == u'-';
+        if (u == u' ')
+            result.append(u'_');
+        else if (kept)
+            result.append(c);
+    }
+    QString squeezed;
+    for (const QChar c : std::as_const(result)) {
+        if (c == u'_' && squeezed.endsWith(u'_'))
+            continue;
+        squeezed.append(c);
+    }
+    if (squeezed.isEmpty() || squeezed == QStringLiteral("_"))
+        return QStringLiteral("file_") + QString::number(nowMs);
+    return squeezed;
+}
+
+Plan plan(const QString &sourcePath, qint64 nowMs)
+{
+    Plan p;
+    p.sourceFolder = paths::parentFolder(sourcePath);
+    p.sourceName = paths::baseName(sourcePath);
+    const QString clean = cleanStem(paths::stem(p.sourceName), nowMs);
+    p.newName = clean + paths::extension(p.sourceName);
+    p.torrentName = clean + QStringLiteral(".torrent");
+    return p;
+}
+
+QStringList arguments(const Plan &plan, const QString &announce, const QString &pieceSize, bool isPrivate)
+{
+    return commands::makeTorrent({.folder = plan.sourceFolder,
+                                  .isPrivate = isPrivate,
+                                  .pieceLength = pieceSize,
+                                  .announce = announce,
+                                  .outputName = plan.torrentName,
+                                  .sourceName = plan.newName});
+}
+
+} // namespace torrent
+
+TorrentScreenState::TorrentScreenState(const Services &services, QObject *parent)
+    : LogScreenState(parent)
+    , m_services(services)
+    , m_announce(new AnnounceUrlState(services, this))
+{
+    _loadSavedUrl();
+}
+
+void TorrentScreenState::setPieceSize(const QString &value)
+{
+    update([&] { _pieceSize = value; });
+}
+
+void TorrentScreenState::setPrivate(bool value)
+{
+    update([&] { _isPrivate = value; });
+}
+
+QCoro::Task<> TorrentScreenState::_pickFile()
+{
+    QPointer<TorrentScreenState> self(this);
+    const std::optional<QString> path = co_await m_services.panels->openFile(std::nullopt);
+    if (!self || !path)
+        co_return;
+    update([&] { _selectedFilePath = *path; });
+}
+
+QCoro::Task<> TorrentScreenState::_startHashing()
+{
+    QPointer<TorrentScreenState> self(this);
+    const Services &services = m_services;
+    const QString announce = m_announce->trimmedText();
+    if (announce.isEmpty()) {
+        services.notices->show(noAnnounceText);
+        co_return;
+    }
+    if (!_selectedFilePath) {
+        services.notices->show(noFileText);
+        co_return;
+    }
+    try {
+        co_await m_announce->store(announce);
+    } catch (const Failure &error) {
+        // Without the address stored the run does not begin; the user is told why.
+        services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    update([&] {
+        _isHashing = true;
+        _logs->clear();
+        _logs->append(QStringLiteral("🚀 กำลังเตรียมไฟล์และระบบเพื่อสร้าง .torrent..."));
+    });
+
+    const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
+    const std::optional<QString> failure = co_await failureOf(hash(plan, announce));
+    if (!self)
+        co_return;
+    _reportFailure(failure, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
+    update([&] { _isHashing = false; });
+}
+
+QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
+{
+    QPointer<TorrentScreenState> self(this);
+    if (plan.newName != plan.sourceName) {
+        const QString renamed = paths::join(plan.sourceFolder, plan.newName);
+        files::moveWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed,
+                                    QStringLiteral("rename \"%1\" to \"%2\"").arg(plan.sourceName, plan.newName));
+        update([&] {
+            _logs->append(
+                QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ")
+                + plan.newName);
+            _selectedFilePath = renamed;
+        });
+    }
+    const QStringList args = torrent::arguments(plan, announce, _pieceSize, _isPrivate);
+    update([&] {
+        if (_isPrivate)
+            _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
+        _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
+    });
+    const int exitCode = co_await streamIntoLog(self, *m_services.runner, args, chunks::lines(),
+                                                chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")));
+    if (!self)
+        co_return;
+    update([&] {
+        if (exitCode == 0) {
+            _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
+            _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + paths::join(plan.sourceFolder, plan.torrentName));
+        } else {
+            _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")
+                          + QString::number(exitCode) + u')');
+        }
+    });
+}
+
+QCoro::Task<> TorrentScreenState::_loadSavedUrl()
+{
+    return m_announce->loadStored();
+}
+} // namespace corvalo

@@ -1,0 +1,43 @@
+#include "core/screens/ytd_arguments.h"
+
+#include "core/paths.h"
+#include "core/commands/ytdlp.h"
+
+namespace corvalo::ytd {
+
+QStringList qualities()
+{
+    return {bestQuality, QStringLiteral("1080p"), QStringLiteral("720p"), QStringLiteral("480p"), audioOnlyQuality};
+}
+
+QStringList formats()
+{
+    return {defaultFormat, QStringLiteral("MP4"), QStringLiteral("MKV")};
+}
+
+QStringList downloadQueue(const QString &addressText)
+{
+    QStringList queue;
+    for (const QString &line : addressText.split(u'\n')) {
+        const QString address = trimmed(line);
+        if (!address.isEmpty())
+            queue.append(address);
+    }
+    return queue;
+}
+
+QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, const QString &quality,
+                         const QString &format, const QString &address)
+{
+    commands::DownloadOptions options{.folder = outputDirectory, .proxy = proxy, .address = address};
+    options.audioOnly = quality == audioOnlyQuality;
+    for (const int height : {1080, 720, 480}) {
+        if (quality == QString::number(height) + u'p')
+            options.maxHeight = height;
+    }
+    if (format == QLatin1String("MP4") || format == QLatin1String("MKV"))
+        options.remuxTo = format.toLower();
+    return commands::download(options);
+}
+
+} // namespace corvalo::ytd

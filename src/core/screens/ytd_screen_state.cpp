@@ -1,0 +1,113 @@
+#include "core/screens/ytd_screen_state.h"
+
+#include "core/paths.h"
+#include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/screens/ytd_arguments.h"
+#include "core/log/live_log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace corvalo {
+
+YtdScreenState::YtdScreenState(Services &services, QObject *parent)
+    : LogScreenState(parent)
+    , _qualities(ytd::qualities())
+    , _selectedQuality(ytd::bestQuality)
+    , _formats(ytd::formats())
+    , m_services(services)
+{
+}
+
+QCoro::Task<> YtdScreenState::_pickDirectory()
+{
+    QPointer<YtdScreenState> self(this);
+    const std::optional<QString> folder = co_await m_services.panels->chooseFolder();
+    if (!self || !folder)
+        co_return;
+    update([&] { _outputDirectory = *folder; });
+}
+
+void YtdScreenState::_selectQuality(const QString &quality)
+{
+    if (_qualities.contains(quality) && quality != _selectedQuality)
+        update([&] { _selectedQuality = quality; });
+}
+
+void YtdScreenState::_selectFormat(const QString &format)
+{
+    if (_formats.contains(format) && format != _selectedFormat)
+        update([&] { _selectedFormat = format; });
+}
+
+QCoro::Task<> YtdScreenState::_startDownload()
+{
+    const QStringList queue = ytd::downloadQueue(_urlField);
+    const QString proxy = trimmed(_proxyField);
+    if (queue.isEmpty()) {
+        m_services.notices->show(noAddressNotice);
+        co_return;
+    }
+    if (!_outputDirectory) {
+        m_services.notices->show(noFolderNotice);
+        co_return;
+    }
+    const qsizetype total = queue.size();
+    update([&] {
+        _isDownloading = true;
+        _logs->clear();
+        _logs->append(QStringLiteral("🚀 พบลิงก์ทั้งหมด %1 รายการ กำลังเริ่มคิวดาวน์โหลด...").arg(total));
+        _logs->append(QStringLiteral("🎥 ความละเอียด: ") + _selectedQuality + QStringLiteral(" | นามสกุลไฟล์: ")
+                      + _selectedFormat);
+    });
+
+    QPointer<YtdScreenState> self(this);
+    const std::optional<QString> failure = co_await failureOf(download(queue, proxy));
+    if (!self)
+        co_return;
+    _reportFailure(failure, startFailurePrefix);
+    update([&] {
+        _isDownloading = false;
+        _urlField.clear();
+    });
+}
+
+QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
+{
+    QPointer<YtdScreenState> self(this);
+    const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
+    const qsizetype total = queue.size();
+    for (qsizetype k = 1; k <= total; ++k) {
+        const QString &address = queue.at(k - 1);
+        update([&] {
+            _logs->append(separatorLine);
+            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
+        });
+        // The drop-downs are read per address: a change applies from the next one on.
+        const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy, _selectedQuality,
+                                                        _selectedFormat, address);
+        const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
+                                                    chunks::prefixed(errorPrefix));
+        if (!self)
+            co_return;
+        update([&] {
+            if (exitCode == 0)
+                _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
+            else
+                _logs->append(
+                    QStringLiteral(
+                        "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
+                        .arg(k)
+                        .arg(exitCode));
+        });
+    }
+    update([&] {
+        _logs->append(separatorLine);
+        _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));
+    });
+}
+
+} // namespace corvalo

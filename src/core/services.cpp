@@ -1,0 +1,21 @@
+#include "core/services.h"
+
+#include "core/platform/absent_adapters.h"
+
+namespace corvalo {
+
+Services::Services()
+    : m_absent(std::make_unique<AbsentAdapters>())
+    , preferences(m_absent->preferences.get())
+    , credentials(&m_absent->credentials)
+    , panels(&m_absent->panels)
+    , notices(&m_absent->notices)
+    , urls(&m_absent->urls)
+    , runner(&m_absent->runner)
+    , navigator(&m_absent->navigator)
+{
+}
+
+Services::~Services() = default;
+
+} // namespace corvalo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/settings/settings.h"
+
+#include <memory>
+
+namespace corvalo {
+
+class ContainerRunner;
+class CredentialStore;
+class FilePanels;
+class Navigator;
+class Notices;
+class PreferencesStore;
+class UrlOpener;
+struct AbsentAdapters;
+
+// The adapters that main() builds once and hands to the shell and the screens. Tests
+// build the same set with temporary files and scripted stand-ins. The adapters are not
+// owned: whoever builds the set keeps each alive longer than every page. No member is
+// ever null: until one is set, it points at a stand-in of the set's own that does
+// nothing (or fails as the missing service would), so no caller checks for null.
+struct Services
+{
+    Services();
+    ~Services();
+    Services(const Services &) = delete;
+    Services &operator=(const Services &) = delete;
+
+    // The stand-ins, for putting one back (a test of a missing store, say).
+    AbsentAdapters &absent() { return *m_absent; }
+
+private:
+    std::unique_ptr<AbsentAdapters> m_absent; // first: the members below point into it
+
+public:
+    Settings settings;
+    PreferencesStore *preferences;
+    CredentialStore *credentials;
+    FilePanels *panels;
+    Notices *notices;
+    UrlOpener *urls;
+    ContainerRunner *runner;
+    Navigator *navigator;
+};
+
+} // namespace corvalo

@@ -1,0 +1,330 @@
+#include "ui/log/log_view.h"
+
+#include "core/log/live_log.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace corvalo {
+
+namespace {
+constexpr int margin = 12; // around the text
+constexpr int lineGap = 2; // between log lines
+constexpr size_t maxLayouts = 400;
+
+// Log lines may hold line breaks; they are drawn as breaks inside one entry. A
+// carriage return inside a line moves back to its start, as on a terminal, so only
+// the text after the last one shows ("frame=1\rframe=2\r" shows "frame=2").
+QString displayText(const QString &line)
+{
+    if (!line.contains(u'\r')) {
+        if (!line.contains(u'\n'))
+            return line;
+        return QString(line).replace(u'\n', QChar::LineSeparator);
+    }
+    QStringList rows;
+    for (QStringView row : QStringView(line).split(u'\n')) {
+        QStringView shown;
+        for (QStringView part : row.split(u'\r'))
+            if (!part.isEmpty())
+                shown = part;
+        rows.append(shown.toString());
+    }
+    return rows.join(QChar::LineSeparator);
+}
+} // namespace
+
+LogView::LogView(LiveLog *log, LineColour colour, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_log(log)
+    , m_colour(std::move(colour))
+{
+    setObjectName(QStringLiteral("logView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(3 * m_lineSpacing);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    if (m_log) {
+        connect(m_log, &LiveLog::appended, this, &LogView::onAppended);
+        connect(m_log, &LiveLog::removedLast, this, &LogView::onRemovedLast);
+        connect(m_log, &LiveLog::cleared, this, &LogView::onCleared);
+    }
+    rebuild();
+}
+
+LogView::~LogView() = default;
+
+QColor LogView::lineColour(qsizetype index) const
+{
+    return m_colour && m_log ? m_colour(m_log->lines().at(index)) : QColor(Qt::white);
+}
+
+QString LogView::text() const
+{
+    return m_log ? m_log->lines().join(u'\n') : QString();
+}
+
+// --- Fenwick tree over the line heights --------------------------------------------
+
+void LogView::pushHeight(int height)
+{
+    m_heights.push_back(height);
+    m_exact.push_back(false);
+    const qsizetype i = qsizetype(m_heights.size()); // 1-based index of the new node
+    const qsizetype low = i & -i;
+    m_tree.push_back(height + prefix(i - 1) - prefix(i - low));
+}
+
+void LogView::popHeight()
+{
+    m_heights.pop_back();
+    m_exact.pop_back();
+    m_tree.pop_back();
+}
+
+void LogView::addToHeight(qsizetype index, int delta)
+{
+    m_heights[size_t(index)] += delta;
+    for (qsizetype i = index + 1; i <= qsizetype(m_tree.size()); i += i & -i)
+        m_tree[size_t(i - 1)] += delta;
+}
+
+qint64 LogView::prefix(qsizetype count) const
+{
+    qint64 sum = 0;
+    for (qsizetype i = count; i > 0; i -= i & -i)
+        sum += m_tree[size_t(i - 1)];
+    return sum;
+}
+
+qsizetype LogView::lineAt(qint64 y) const
+{
+    // The largest count whose prefix sum is <= y is the index of the covering line.
+    qsizetype position = 0;
+    qsizetype step = 1;
+    while (step * 2 <= qsizetype(m_tree.size()))
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        const qsizetype next = position + step;
+        if (next <= qsizetype(m_tree.size()) && m_tree[size_t(next - 1)] <= y) {
+            position = next;
+            y -= m_tree[size_t(next - 1)];
+        }
+    }
+    return std::min(position, std::max<qsizetype>(lineCount() - 1, 0));
+}
+
+// --- heights and layouts ------------------------------------------------------------
+
+int LogView::textWidth() const
+{
+    // The scroll bar's room is kept whether it shows or not. Were the text as wide as
+    // the viewport, the bar appearing would narrow the lines, new heights could hide it
+    // again, and the layout would swing between the two for ever.
+    const int barRoom = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(contentsRect().width() - barRoom - 2 * margin, 40);
+}
+
+int LogView::estimateHeight(const QString &line) const
+{
+    const QString text = displayText(line);
+    int rows = 0;
+    for (QStringView row : QStringView(text).split(QChar::LineSeparator))
+        rows += std::max<int>(1, int((row.size() + m_columns - 1) / m_columns));
+    return rows * m_lineSpacing + lineGap;
+}
+
+QTextLayout *LogView::layoutOf(qsizetype index)
+{
+    auto found = m_layouts.find(index);
+    if (found != m_layouts.end())
+        return found->second.get();
+    if (m_layouts.size() >= maxLayouts)
+        m_layouts.clear();
+
+    auto layout = std::make_unique<QTextLayout>(displayText(m_log->lines().at(index)), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal height = 0;
+    while (true) {
+        QTextLine row = layout->createLine();
+        if (!row.isValid())
+            break;
+        row.setLineWidth(textWidth());
+        row.setPosition(QPointF(0, height));
+        height += row.height();
+    }
+    layout->endLayout();
+
+    const int exact = int(std::ceil(height)) + lineGap;
+    if (!m_exact[size_t(index)] || m_heights[size_t(index)] != exact) {
+        addToHeight(index, exact - m_heights[size_t(index)]);
+        m_exact[size_t(index)] = true;
+    }
+    return m_layouts.emplace(index, std::move(layout)).first->second.get();
+}
+
+void LogView::rebuild()
+{
+    const QFontMetricsF metrics(font());
+    m_charWidth = std::max<qreal>(metrics.horizontalAdvance(u'M'), 1);
+    m_lineSpacing = int(std::ceil(metrics.lineSpacing()));
+    m_layoutWidth = textWidth();
+    m_columns = std::max(1, int(m_layoutWidth / m_charWidth));
+    verticalScrollBar()->setSingleStep(3 * m_lineSpacing);
+
+    m_layouts.clear();
+    m_heights.clear();
+    m_exact.clear();
+    m_tree.clear();
+    if (m_log) {
+        m_heights.reserve(size_t(m_log->size()));
+        for (const QString &line : m_log->lines())
+            pushHeight(estimateHeight(line));
+    }
+    updateScrollRange();
+}
+
+void LogView::onAppended()
+{
+    if (m_log && m_log->size() == lineCount() + 1) {
+        pushHeight(estimateHeight(m_log->last()));
+        scheduleRangeUpdate();
+    } else {
+        rebuild();
+    }
+}
+
+void LogView::onRemovedLast()
+{
+    if (lineCount() == 0)
+        return;
+    m_layouts.erase(lineCount() - 1);
+    popHeight();
+    scheduleRangeUpdate();
+}
+
+void LogView::onCleared()
+{
+    rebuild();
+    viewport()->update();
+}
+
+void LogView::scheduleRangeUpdate()
+{
+    // A burst of changes (one chunk of tool output) costs one range update and one paint.
+    if (m_rangePending)
+        return;
+    m_rangePending = true;
+    QMetaObject::invokeMethod(this, &LogView::updateScrollRange, Qt::QueuedConnection);
+    viewport()->update();
+}
+
+void LogView::updateScrollRange()
+{
+    m_rangePending = false;
+    QScrollBar *bar = verticalScrollBar();
+    const int page = viewport()->height();
+    const qint64 content = totalHeight() + 2 * margin;
+    bar->setPageStep(page);
+    bar->setRange(0, int(std::min<qint64>(std::max<qint64>(content - page, 0), INT_MAX)));
+}
+
+qsizetype LogView::firstVisibleLine() const
+{
+    return lineAt(std::max(verticalScrollBar()->value() - margin, 0));
+}
+
+qsizetype LogView::lastVisibleLine() const
+{
+    return lineAt(std::max(verticalScrollBar()->value() - margin + viewport()->height() - 1, 0));
+}
+
+// --- events ---------------------------------------------------------------------------
+
+void LogView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    if (!m_log || lineCount() == 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const qint64 top = bar->value() - margin;
+    qsizetype index = lineAt(std::max<qint64>(top, 0));
+    qint64 y = prefix(index) - top;
+    while (index < lineCount() && y < viewport()->height()) {
+        QTextLayout *layout = layoutOf(index); // may correct this line's height
+        painter.setPen(lineColour(index));
+        layout->draw(&painter, QPointF(margin, qreal(y)));
+        y += m_heights[size_t(index)];
+        ++index;
+    }
+    // Exact heights can move the end; a view that showed the end keeps showing it.
+    const int maximum = bar->maximum();
+    updateScrollRange();
+    if (atEnd && bar->maximum() != maximum)
+        bar->setValue(bar->maximum());
+}
+
+void LogView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (textWidth() != m_layoutWidth) {
+        const bool atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+        const qsizetype first = firstVisibleLine();
+        rebuild();
+        verticalScrollBar()->setValue(atEnd ? verticalScrollBar()->maximum() : int(prefix(first)));
+    } else {
+        updateScrollRange();
+    }
+}
+
+bool LogView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        rebuild();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        QApplication::clipboard()->setText(text());
+    } else if (event->key() == Qt::Key_Home) {
+        bar->setValue(0);
+    } else if (event->key() == Qt::Key_End) {
+        bar->setValue(bar->maximum());
+    } else if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Up
+               || event->key() == Qt::Key_Down) {
+        const int step = (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) ? bar->pageStep()
+                                                                                              : bar->singleStep();
+        const bool down = event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Down;
+        bar->setValue(bar->value() + (down ? step : -step));
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy All"), this, [this] { QApplication::clipboard()->setText(text()); });
+    menu.exec(event->globalPos());
+}
+
+} // namespace corvalo

@@ -1,0 +1,90 @@
+#include "ui/screens/batch_screen.h"
+#include "ui/screen_title.h"
+
+#include "ui/icons.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "core/failure.h"
+#include "ui/platform/system_file_panels.h"
+#include "ui/platform/window_notices.h"
+#include "ui/release/announce_url_field.h"
+#include "ui/log/log_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvalo {
+
+BatchScreen::BatchScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new BatchScreenState(services, this))
+{
+    setObjectName(QStringLiteral("batchScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    layout->addWidget(
+        screenTitle(QStringLiteral("Auto Batch (ประมวลผลอัตโนมัติหลายไฟล์)"), QStringLiteral("batchTitle"), this));
+
+    auto *subtitle = new QLabel(
+        QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"), this);
+    subtitle->setObjectName(QStringLiteral("batchDescription"));
+    subtitle->setWordWrap(true);
+    QPalette dim = subtitle->palette();
+    dim.setColor(QPalette::WindowText, theme::dimmed());
+    subtitle->setPalette(dim);
+    layout->addWidget(subtitle);
+
+    m_announce = new AnnounceUrlField(m_state->announce(), QStringLiteral("Announce URL สำหรับไฟล์ Torrent"), this);
+    layout->addWidget(m_announce);
+
+    auto *pickRow = new QHBoxLayout;
+    pickRow->setSpacing(16);
+    m_pick = new QPushButton(icons::icon(QStringLiteral("video_library"), theme::primary()),
+                             QStringLiteral("เลือกไฟล์วิดีโอ (เลือกได้ทีละหลายไฟล์)"), this);
+    m_pick->setObjectName(QStringLiteral("pickFilesButton"));
+    m_pick->setIconSize(QSize(20, 20));
+    m_pick->setMinimumHeight(40);
+    m_pick->setCursor(Qt::PointingHandCursor);
+    pickRow->addWidget(m_pick);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    QFont countFont = m_count->font();
+    countFont.setBold(true);
+    m_count->setFont(countFont);
+    QPalette green = m_count->palette();
+    green.setColor(QPalette::WindowText, theme::greenAccent());
+    m_count->setPalette(green);
+    pickRow->addWidget(m_count, 1);
+    layout->addLayout(pickRow);
+
+    m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
+                             QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
+    m_start->setObjectName(QStringLiteral("startBatchButton"));
+    m_start->setStyleSheet(theme::primaryButtonStyle());
+    layout->addWidget(m_start);
+
+    auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"), LogPanel::byOutcome(), this);
+    layout->addWidget(log, 1);
+
+    connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFiles(); });
+    connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_startBatchProcess(); });
+    connect(m_state, &ScreenState::changed, this, &BatchScreen::redraw);
+    redraw();
+}
+
+void BatchScreen::redraw()
+{
+    const BatchScreenState &s = *m_state;
+    m_announce->redraw();
+    m_pick->setEnabled(!s._isProcessing);
+    m_count->setText(BatchScreenState::countText(s._selectedFiles.size()));
+    m_start->setBusy(s._isProcessing, QStringLiteral("กำลังประมวลผล (กรุณารอสักครู่)..."));
+    if (!s._isProcessing)
+        m_start->setEnabled(!s._selectedFiles.isEmpty());
+}
+
+} // namespace corvalo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/screens/batch_screen_state.h"
+
+#include "core/services.h"
+#include "core/log_screen_state.h"
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+class QLabel;
+class QPushButton;
+
+namespace corvalo {
+
+class AnnounceUrlField;
+class BusyButton;
+
+class BatchScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BatchScreen(Services &services, QWidget *parent = nullptr);
+
+    BatchScreenState *state() const { return m_state; }
+
+private:
+    void redraw();
+
+    BatchScreenState *m_state;
+    AnnounceUrlField *m_announce;
+    QPushButton *m_pick;
+    QLabel *m_count;
+    BusyButton *m_start;
+};
+
+} // namespace corvalo

@@ -1,0 +1,103 @@
+#include "ui/screens/converter_screen.h"
+#include "ui/screen_title.h"
+
+#include "ui/icons.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "ui/platform/system_file_panels.h"
+#include "ui/platform/window_notices.h"
+#include "ui/elided_text_label.h"
+#include "ui/log/log_panel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvalo {
+
+namespace {
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+} // namespace
+
+ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new ConverterScreenState(services, this))
+{
+    setObjectName(QStringLiteral("converterScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    layout->addWidget(screenTitle(QStringLiteral("Smart Video Converter"), QStringLiteral("title"), this));
+    auto *subtitle = new QLabel(QStringLiteral("แปลงนามสกุลไฟล์ความเร็วสูง (ไม่สูญเสียความคมชัดต้นฉบับ)"), this);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    setTextColour(subtitle, theme::dimmed());
+    layout->addWidget(subtitle);
+
+    auto *fileRow = new QHBoxLayout;
+    m_pickButton = new QPushButton(icons::icon(QStringLiteral("video_file"), theme::onSurface()),
+                                   QStringLiteral("เลือกไฟล์วิดีโอ"), this);
+    m_pickButton->setObjectName(QStringLiteral("pickFileButton"));
+    m_pickButton->setIconSize(QSize(20, 20));
+    m_pickButton->setMinimumHeight(40);
+    m_pickButton->setCursor(Qt::PointingHandCursor);
+    fileRow->addWidget(m_pickButton);
+    m_fileLabel = new ElidedTextLabel(this);
+    m_fileLabel->setObjectName(QStringLiteral("selectedFileLabel"));
+    fileRow->addWidget(m_fileLabel, 1);
+    layout->addLayout(fileRow);
+
+    auto *formatRow = new QHBoxLayout;
+    auto *formatCaption = new QLabel(QStringLiteral("แปลงนามสกุลเป็น: "), this);
+    formatCaption->setObjectName(QStringLiteral("formatCaption"));
+    formatRow->addWidget(formatCaption);
+    auto *formatIcon = new QLabel(this);
+    formatIcon->setObjectName(QStringLiteral("formatIcon"));
+    formatIcon->setAccessibleName(QStringLiteral("transform"));
+    formatIcon->setPixmap(icons::pixmap(QStringLiteral("transform"), theme::dimmed(), 20));
+    formatRow->addWidget(formatIcon);
+    m_formatBox = new QComboBox(this);
+    m_formatBox->setObjectName(QStringLiteral("formatBox"));
+    m_formatBox->addItems(m_state->_formats);
+    m_formatBox->setMinimumWidth(140);
+    formatCaption->setBuddy(m_formatBox);
+    formatRow->addWidget(m_formatBox);
+    formatRow->addStretch(1);
+    layout->addLayout(formatRow);
+
+    m_startButton = new BusyButton(icons::icon(QStringLiteral("sync"), theme::onSurface()),
+                                   QStringLiteral("เริ่มแปลงไฟล์ (Convert)"), this);
+    m_startButton->setObjectName(QStringLiteral("startConversionButton"));
+    layout->addWidget(m_startButton);
+
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
+                                  this);
+    layout->addWidget(logPanel, 1);
+
+    connect(m_pickButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFile(); });
+    connect(m_startButton, &QPushButton::clicked, m_state, [state = m_state] { state->_startConversion(); });
+    connect(m_formatBox, &QComboBox::textActivated, m_state, &ConverterScreenState::_selectFormat);
+    connect(m_state, &ScreenState::changed, this, &ConverterScreen::redraw);
+    redraw();
+}
+
+void ConverterScreen::redraw()
+{
+    const bool busy = m_state->_isConverting;
+    m_pickButton->setEnabled(!busy);
+    const bool chosen = m_state->_selectedFilePath.has_value();
+    m_fileLabel->setFullText(chosen ? *m_state->_selectedFilePath : QStringLiteral("ยังไม่ได้เลือกไฟล์"));
+    setTextColour(m_fileLabel, chosen ? theme::greenAccent() : theme::dimmed());
+    if (m_formatBox->currentText() != m_state->_selectedFormat)
+        m_formatBox->setCurrentText(m_state->_selectedFormat);
+    m_startButton->setBusy(busy, QStringLiteral("กำลังแปลงไฟล์..."));
+}
+
+} // namespace corvalo

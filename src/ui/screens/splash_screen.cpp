@@ -1,0 +1,98 @@
+#include "ui/screens/splash_screen.h"
+
+#include "ui/icons.h"
+#include "core/navigator.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "ui/platform/desktop_url_opener.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvalo {
+
+SplashScreen::SplashScreen(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new SplashScreenState(services, this))
+{
+    setObjectName(QStringLiteral("splashScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+    layout->addStretch(1);
+
+    auto *rocket = new QLabel(this);
+    rocket->setObjectName(QStringLiteral("splashIcon"));
+    rocket->setAccessibleName(QStringLiteral("Corvalo"));
+    rocket->setPixmap(icons::pixmap(QStringLiteral("rocket"), theme::primary(), 96));
+    rocket->setAlignment(Qt::AlignCenter);
+    layout->addWidget(rocket);
+
+    auto *title = new QLabel(QStringLiteral("Corvalo"), this);
+    title->setObjectName(QStringLiteral("splashTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(40);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    m_spinner = new Spinner(36, 3, theme::primary(), this);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("splashStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+    QFont statusFont = m_status->font();
+    statusFont.setPixelSize(16);
+    m_status->setFont(statusFont);
+    layout->addWidget(m_status);
+
+    m_download = new QPushButton(icons::icon(QStringLiteral("download"), QColor(0x00, 0x35, 0x45)),
+                                 // "&&" shows one "&" rather than marking a shortcut letter.
+                                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี && เบาที่สุดสำหรับ Mac)"), this);
+    m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
+    m_download->setIconSize(QSize(20, 20));
+    m_download->setCursor(Qt::PointingHandCursor);
+    m_download->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
+    layout->addWidget(m_download, 0, Qt::AlignHCenter);
+
+    m_retry = new QPushButton(QStringLiteral("ติดตั้งและเปิดโปรแกรมแล้ว? ลองเช็คอีกครั้ง"), this);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_retry->setFlat(true);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(m_download, &QPushButton::clicked, m_state, &SplashScreenState::_downloadOrbStack);
+    connect(m_retry, &QPushButton::clicked, m_state, [state = m_state] { state->_checkSystemRequirements(); });
+    connect(m_state, &ScreenState::changed, this, &SplashScreen::redraw);
+    connect(m_state, &SplashScreenState::engineReady, this,
+            [this, &services] { services.navigator->replace(this, Page::AuthGate); });
+    redraw();
+}
+
+void SplashScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_probeStarted) {
+        m_probeStarted = true;
+        m_state->_checkSystemRequirements();
+    }
+}
+
+void SplashScreen::redraw()
+{
+    const bool needsSetup = m_state->_needsSetup;
+    m_spinner->setVisible(!needsSetup);
+    m_status->setText(m_state->_statusMessage);
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, needsSetup ? theme::amber() : theme::dimmed());
+    m_status->setPalette(palette);
+    m_download->setVisible(needsSetup);
+    m_retry->setVisible(needsSetup);
+}
+
+} // namespace corvalo

@@ -1,0 +1,172 @@
+#include "ui/screens/ytd_screen.h"
+#include "ui/screen_title.h"
+
+#include "ui/icons.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "ui/platform/system_file_panels.h"
+#include "ui/platform/window_notices.h"
+#include "ui/elided_text_label.h"
+#include "ui/log/log_panel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvalo {
+
+namespace {
+QLabel *captionLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *caption = new QLabel(text, parent);
+    caption->setObjectName(objectName);
+    caption->setWordWrap(true);
+    return caption;
+}
+
+// A caption above an icon and a drop-down.
+QWidget *dropDownField(const QString &caption, const QString &iconName, QComboBox *box, QWidget *parent)
+{
+    auto *field = new QWidget(parent);
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *label = captionLabel(caption, box->objectName() + QStringLiteral("Caption"), field);
+    label->setBuddy(box);
+    column->addWidget(label);
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(field);
+    icon->setObjectName(box->objectName() + QStringLiteral("Icon"));
+    icon->setAccessibleName(iconName);
+    icon->setPixmap(icons::pixmap(iconName, theme::dimmed(), 20));
+    row->addWidget(icon);
+    box->setParent(field);
+    row->addWidget(box, 1);
+    column->addLayout(row);
+    return field;
+}
+} // namespace
+
+YtdScreen::YtdScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new YtdScreenState(services, this))
+{
+    setObjectName(QStringLiteral("ytdScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(screenTitle(QStringLiteral("YTD Proxy Downloader"), QStringLiteral("title"), this));
+
+    auto *urlCaption = captionLabel(QStringLiteral("Video URLs (วางได้หลายลิงก์, บรรทัดละ 1 ลิงก์)"),
+                                    QStringLiteral("urlCaption"), this);
+    layout->addWidget(urlCaption);
+    m_urlEdit = new QPlainTextEdit(this);
+    m_urlEdit->setObjectName(QStringLiteral("urlField"));
+    m_urlEdit->setTabChangesFocus(true);
+    m_urlEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_urlEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_urlEdit->setStyleSheet(QStringLiteral("QPlainTextEdit#urlField { border: 1px solid %1; border-radius: 4px; }")
+                                 .arg(theme::faint().name(QColor::HexArgb)));
+    urlCaption->setBuddy(m_urlEdit);
+    layout->addWidget(m_urlEdit);
+
+    auto *proxyCaption = captionLabel(QStringLiteral("Proxy (ไม่บังคับ) เช่น: http://127.0.0.1:8080 หรือ socks5://ip:port"),
+                                      QStringLiteral("proxyCaption"), this);
+    layout->addWidget(proxyCaption);
+    m_proxyEdit = new QLineEdit(this);
+    m_proxyEdit->setObjectName(QStringLiteral("proxyField"));
+    m_proxyEdit->setMinimumHeight(36);
+    m_proxyEdit->addAction(icons::icon(QStringLiteral("lock"), theme::dimmed()), QLineEdit::LeadingPosition);
+    proxyCaption->setBuddy(m_proxyEdit);
+    layout->addWidget(m_proxyEdit);
+
+    auto *choices = new QHBoxLayout;
+    choices->setSpacing(16);
+    m_qualityBox = new QComboBox(this);
+    m_qualityBox->setObjectName(QStringLiteral("qualityBox"));
+    m_qualityBox->addItems(m_state->_qualities);
+    choices->addWidget(dropDownField(QStringLiteral("ความละเอียด"), QStringLiteral("hd"), m_qualityBox, this), 1);
+    m_formatBox = new QComboBox(this);
+    m_formatBox->setObjectName(QStringLiteral("formatBox"));
+    m_formatBox->addItems(m_state->_formats);
+    choices->addWidget(dropDownField(QStringLiteral("นามสกุลไฟล์"), QStringLiteral("movie"), m_formatBox, this), 1);
+    layout->addLayout(choices);
+
+    auto *folderRow = new QHBoxLayout;
+    m_folderButton = new QPushButton(icons::icon(QStringLiteral("folder"), theme::onSurface()),
+                                     QStringLiteral("เลือกโฟลเดอร์ปลายทาง"), this);
+    m_folderButton->setObjectName(QStringLiteral("pickFolderButton"));
+    m_folderButton->setIconSize(QSize(20, 20));
+    m_folderButton->setMinimumHeight(40);
+    m_folderButton->setCursor(Qt::PointingHandCursor);
+    folderRow->addWidget(m_folderButton);
+    m_folderLabel = new ElidedTextLabel(this);
+    m_folderLabel->setObjectName(QStringLiteral("outputFolderLabel"));
+    QPalette dimmed = m_folderLabel->palette();
+    dimmed.setColor(QPalette::WindowText, theme::dimmed());
+    m_folderLabel->setPalette(dimmed);
+    folderRow->addWidget(m_folderLabel, 1);
+    layout->addLayout(folderRow);
+
+    m_startButton = new BusyButton(icons::icon(QStringLiteral("download"), theme::onSurface()),
+                                   QStringLiteral("เริ่มดาวน์โหลดทั้งหมด"), this);
+    m_startButton->setObjectName(QStringLiteral("startDownloadButton"));
+    layout->addWidget(m_startButton);
+
+    auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
+                                  this);
+    layout->addWidget(logPanel, 1);
+
+    connect(m_urlEdit, &QPlainTextEdit::textChanged, m_state,
+            [this] { m_state->_setUrlText(m_urlEdit->toPlainText()); });
+    connect(m_urlEdit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &YtdScreen::fitAddressField);
+    connect(m_proxyEdit, &QLineEdit::textChanged, m_state, &YtdScreenState::_setProxy);
+    connect(m_qualityBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectQuality);
+    connect(m_formatBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectFormat);
+    connect(m_folderButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickDirectory(); });
+    connect(m_startButton, &QPushButton::clicked, m_state, [state = m_state] { state->_startDownload(); });
+    connect(m_state, &ScreenState::changed, this, &YtdScreen::redraw);
+    fitAddressField();
+    redraw();
+}
+
+void YtdScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitAddressField();
+}
+
+// Shows at least three and at most five lines of the address field; more scroll.
+void YtdScreen::fitAddressField()
+{
+    const qreal lines = std::clamp(m_urlEdit->document()->documentLayout()->documentSize().height(), 3.0, 5.0);
+    const int frame = 2 * m_urlEdit->frameWidth();
+    const int margins = int(2 * m_urlEdit->document()->documentMargin());
+    m_urlEdit->setFixedHeight(int(lines * m_urlEdit->fontMetrics().lineSpacing()) + frame + margins);
+}
+
+void YtdScreen::redraw()
+{
+    const bool busy = m_state->_isDownloading;
+    if (m_urlEdit->toPlainText() != m_state->_urlField)
+        m_urlEdit->setPlainText(m_state->_urlField);
+    if (m_proxyEdit->text() != m_state->_proxyField)
+        m_proxyEdit->setText(m_state->_proxyField);
+    if (m_qualityBox->currentText() != m_state->_selectedQuality)
+        m_qualityBox->setCurrentText(m_state->_selectedQuality);
+    if (m_formatBox->currentText() != m_state->_selectedFormat)
+        m_formatBox->setCurrentText(m_state->_selectedFormat);
+    m_folderButton->setEnabled(!busy);
+    m_folderLabel->setFullText(m_state->_outputDirectory.value_or(QStringLiteral("ยังไม่ได้เลือกโฟลเดอร์สำหรับบันทึกไฟล์")));
+    m_startButton->setBusy(busy, QStringLiteral("กำลังประมวลผลคิว..."));
+}
+
+} // namespace corvalo

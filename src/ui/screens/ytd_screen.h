@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/screens/ytd_screen_state.h"
+
+#include "core/services.h"
+#include "core/log_screen_state.h"
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvalo {
+
+class BusyButton;
+class ElidedTextLabel;
+
+class YtdScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit YtdScreen(Services &services, QWidget *parent = nullptr);
+
+    YtdScreenState *state() const { return m_state; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void redraw();
+    void fitAddressField();
+
+    YtdScreenState *m_state;
+    QPlainTextEdit *m_urlEdit;
+    QLineEdit *m_proxyEdit;
+    QComboBox *m_qualityBox;
+    QComboBox *m_formatBox;
+    QPushButton *m_folderButton;
+    ElidedTextLabel *m_folderLabel;
+    BusyButton *m_startButton;
+};
+
+} // namespace corvalo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/navigator.h"
+#include "core/services.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace corvalo {
+
+// Makes the widget of a page. The shell's factory (app/pages.h) is the usual one;
+// tests hand in their own.
+using PageFactory = std::function<QWidget *(Page page, Services &services)>;
+
+// The window: title "Corvalo", one page at a time, replaced with a short fade. The
+// first page is the start-up screen.
+class CorvaloApp : public QWidget, public Navigator
+{
+    Q_OBJECT
+public:
+    CorvaloApp(Services &services, PageFactory factory, QWidget *parent = nullptr);
+
+    // Shows the start-up screen as the first page.
+    void showSplash();
+    // Puts `page` on the window in place of the current page, which is deleted.
+    void setPage(QWidget *page);
+    QWidget *page() const { return m_page; }
+
+    bool isShown(const QObject *part) const override;
+    bool replace(const QObject *part, Page page) override;
+
+private:
+    Services &m_services;
+    PageFactory m_factory;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_page;
+};
+
+} // namespace corvalo

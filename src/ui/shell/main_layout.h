@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/screens/main_layout_state.h"
+#include "ui/shell/destinations.h"
+
+#include "core/services.h"
+#include "core/screen_state.h"
+#include "ui/shell/destinations.h"
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+class QButtonGroup;
+class QLabel;
+class QVBoxLayout;
+
+namespace corvalo {
+
+// The rail on the left (avatar, name, sign-out button, the six destinations with their
+// labels), a divider, and the selected tool screen, the only one that exists.
+class MainLayout : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainLayout(Services &services, QWidget *parent = nullptr);
+
+    MainLayoutState *state() const { return m_state; }
+    // The tool screen shown now.
+    QWidget *currentScreen() const { return m_screen; }
+
+private:
+    QWidget *makeRail();
+    void redraw();
+
+    Services &m_services;
+    MainLayoutState *m_state;
+    QLabel *m_name = nullptr;
+    QButtonGroup *m_destinations = nullptr;
+    QVBoxLayout *m_content = nullptr;
+    QPointer<QWidget> m_screen;
+    int m_screenIndex = -1;
+};
+
+} // namespace corvalo
