@@ -1,5 +1,5 @@
-// Corvalo's entry: builds the platform adapters, each by itself, and opens the window
-// with the start-up screen.
+// Corvalo's entry: reads the command line, builds the platform adapters, each by itself,
+// and opens the window with the start-up screen.
 
 #include "ui/shell/corvalo_app.h"
 #include "ui/shell/pages.h"
@@ -14,9 +14,12 @@
 #include "core/jobs/container_runner.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,16 +44,73 @@ auto registerAdapter(const char *name, Make make) -> decltype(make())
     return nullptr;
 }
 
+// The command line. Qt's own options (-platform, -style, -reverse, ...) are single-dash
+// words, so a single-dash word is one option rather than a bundle of letters.
+void describeCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("A video publisher's chores in one window."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// --help and --version are answered on the console before the window system is
+// connected, so that they work without a display. The window system's options are not
+// known here; they and every other option are read again once the window system is up.
+// Returns the exit code when the command line has been answered.
+std::optional<int> answerOnConsole(int &argc, char **argv)
+{
+    QCoreApplication console(argc, argv);
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Reads the command line with the window system's options taken out: --help-all is
+// answered, an unknown option ends the program with a message, an argument is refused.
+std::optional<int> readCommandLine(const QApplication &app)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
+    const QStringList extra = parser.positionalArguments();
+    if (extra.isEmpty())
+        return std::nullopt;
+    std::fprintf(stderr, "%s: Unexpected argument '%s'.\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(extra.constFirst()));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (!qtMessagesWanted())
         qInstallMessageHandler(silence);
+    QCoreApplication::setApplicationName(QStringLiteral("Corvalo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvalo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVALO_VERSION));
+    if (argc > 1) {
+        if (const auto exitCode = answerOnConsole(argc, argv))
+            return *exitCode;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvalo"));
-    QApplication::setOrganizationName(QStringLiteral("Corvalo"));
+    if (const auto exitCode = readCommandLine(app))
+        return *exitCode;
     QApplication::setApplicationDisplayName(QStringLiteral("Corvalo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVALO_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvalo/app-icon.svg")));
     corvalo::theme::apply(app);
 
     corvalo::Services services;
