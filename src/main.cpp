@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "ui/theme.h"
 #include "ui/platform/system_file_panels.h"
+#include "ui/platform/dbus_desktop_notifier.h"
 #include "ui/platform/window_notices.h"
 #include "ui/platform/desktop_url_opener.h"
 #include "core/session/credential_store.h"
@@ -115,6 +116,10 @@ int main(int argc, char *argv[])
 
     corvalo::Services services;
     services.settings = corvalo::Settings::load();
+    // The runner before the window: the window follows its jobs from the start, and every
+    // job's process is gone before the runner is.
+    corvalo::ContainerRunner runner;
+    services.runner = &runner;
     corvalo::CorvaloApp window(services, corvalo::makePage);
 
     auto panels = registerAdapter("system file panels",
@@ -129,7 +134,7 @@ int main(int argc, char *argv[])
                                        [] { return std::make_unique<corvalo::KeychainCredentialStore>(); });
     auto urls = registerAdapter("web-address handler", [] { return std::make_unique<corvalo::DesktopUrlOpener>(); });
     corvalo::WindowNotices notices(&window);
-    corvalo::ContainerRunner runner;
+    corvalo::DBusDesktopNotifier notifier(&window);
 
     // An adapter that could not be registered keeps the set's stand-in.
     if (panels)
@@ -141,7 +146,7 @@ int main(int argc, char *argv[])
     if (urls)
         services.urls = urls.get();
     services.notices = &notices;
-    services.runner = &runner;
+    services.notifier = &notifier;
     services.navigator = &window;
 
     window.showSplash();

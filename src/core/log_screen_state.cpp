@@ -3,7 +3,7 @@
 namespace corvalo {
 
 LogScreenState::LogScreenState(QObject *parent)
-    : ScreenState(parent)
+    : JobScreenState(parent)
     , _logs(new LiveLog(this))
 {
 }
@@ -17,6 +17,15 @@ void LogScreenState::_reportFailure(const std::optional<QString> &failure, const
 {
     if (failure)
         update([&] { _logs->append(prefix + *failure); });
+}
+
+void LogScreenState::_reportEnd(const JobEnd &end, const QString &prefix)
+{
+    if (end.stopped)
+        update([&] { _logs->append(stoppedLine); });
+    else
+        _reportFailure(end.failure, prefix);
+    _scrollToBottom();
 }
 
 } // namespace corvalo

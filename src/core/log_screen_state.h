@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen_state.h"
+#include "core/job_screen_state.h"
 #include "core/log/live_log.h"
 
 #include <QString>
@@ -12,7 +12,7 @@ namespace corvalo {
 // A screen whose jobs report through a live log (downloader, converter, torrent maker,
 // batch). The view answers scrollToBottomRequested() by bringing the newest line into
 // view once the next frame is drawn; the state never knows the view.
-class LogScreenState : public ScreenState
+class LogScreenState : public JobScreenState
 {
     Q_OBJECT
 public:
@@ -24,9 +24,14 @@ public:
     void _scrollToBottom();
     // When there is a failure: its line, `prefix` and the description, in one update.
     void _reportFailure(const std::optional<QString> &failure, const QString &prefix);
+    // The stop line when the user stopped the job, else the failure as above.
+    void _reportEnd(const JobEnd &end, const QString &prefix);
 
 Q_SIGNALS:
     void scrollToBottomRequested();
+
+protected:
+    QString endSummary() const override { return _logs->last(); }
 };
 
 } // namespace corvalo

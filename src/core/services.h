@@ -8,6 +8,7 @@ namespace corvalo {
 
 class ContainerRunner;
 class CredentialStore;
+class DesktopNotifier;
 class FilePanels;
 class Navigator;
 class Notices;
@@ -39,6 +40,7 @@ public:
     CredentialStore *credentials;
     FilePanels *panels;
     Notices *notices;
+    DesktopNotifier *notifier;
     UrlOpener *urls;
     ContainerRunner *runner;
     Navigator *navigator;

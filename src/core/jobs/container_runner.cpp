@@ -1,12 +1,17 @@
 #include "core/jobs/container_runner.h"
 
 #include <QCoroProcess>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTimer>
+#include <QUuid>
 
+#include <chrono>
 #include <memory>
 
 namespace corvalo {
@@ -103,11 +108,60 @@ int exitCodeOf(const QProcess &process)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// A container of a job is run under a name of the program's own, so that a stop can
+// reach the container itself: "docker run --name corvalo-<uuid> ...". Runs without a
+// job, and commands other than "run", are handed over unchanged.
+QString nameContainer(QStringList &arguments, Job *job)
+{
+    if (!job || arguments.value(0) != QLatin1String("run"))
+        return {};
+    const QString name = QStringLiteral("corvalo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    arguments.insert(1, QStringLiteral("--name"));
+    arguments.insert(2, name);
+    return name;
+}
+
+// Ends the run of a stopped job: SIGTERM to the client first, which an attached
+// `docker run` forwards to the container, so that the tool ends as it would at a
+// Ctrl+C. A tool that does not end then (one blocked in a read, or a client that got the
+// signal before it began forwarding) has its container killed by name; a client still
+// there after the grace time is killed itself.
+void endWhenStopped(ContainerRunner *runner, Job *job, QProcess *process, QObject *context, const QString &name)
+{
+    if (!job)
+        return;
+    auto stop = [runner, process, name] {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        process->terminate();
+        if (!name.isEmpty()) {
+            QTimer::singleShot(ContainerRunner::stopPoliteMilliseconds, process, [runner, process, name] {
+                if (process->state() != QProcess::NotRunning)
+                    runner->killContainer(name);
+            });
+        }
+        QTimer::singleShot(ContainerRunner::stopGraceMilliseconds, process, [process] {
+            if (process->state() != QProcess::NotRunning)
+                process->kill();
+        });
+    };
+    QObject::connect(job, &Job::stopRequested, context, stop);
+}
+
+void throwIfStopped(const QPointer<Job> &job)
+{
+    if (job)
+        job->throwIfStopped();
+}
+
 } // namespace
 
 QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput,
-                                                 Handler onStandardError)
+                                                 Handler onStandardError, Job *job)
 {
+    const QPointer<Job> guard(job);
+    throwIfStopped(guard);
+    const QString name = nameContainer(arguments, job);
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
 
@@ -119,6 +173,7 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
             handler(chunk);
     };
     auto context = std::make_unique<QObject>();
+    endWhenStopped(this, job, process, context.get(), name);
     connect(process, &QProcess::readyReadStandardOutput, context.get(), [=] { deliver(*out, onStandardOutput); });
     connect(process, &QProcess::readyReadStandardError, context.get(), [=] { deliver(*err, onStandardError); });
     // Bytes that arrived before the handlers were connected.
@@ -137,21 +192,91 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
     const QString errRest = err->finish();
     if (!errRest.isEmpty() && onStandardError)
         onStandardError(errRest);
+    if (guard && guard->isStopRequested()) {
+        co_await killContainerOf(name);
+        throw JobStopped();
+    }
     co_return exitCodeOf(*process);
 }
 
-QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments)
+QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, Job *job)
 {
+    const QPointer<Job> guard(job);
+    throwIfStopped(guard);
+    const QString name = nameContainer(arguments, job);
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
+    auto context = std::make_unique<QObject>();
+    endWhenStopped(this, job, process, context.get(), name);
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);
+    if (guard && guard->isStopRequested()) {
+        co_await killContainerOf(name);
+        throw JobStopped();
+    }
 
     RunResult result;
     result.exitCode = exitCodeOf(*process);
     result.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
     result.standardError = QString::fromUtf8(process->readAllStandardError());
     co_return result;
+}
+
+void ContainerRunner::killContainer(const QString &name)
+{
+    killContainerOf(name);
+}
+
+QCoro::Task<> ContainerRunner::killContainerOf(QString name)
+{
+    // The client of a stopped run has ended; its container may not have (a client that
+    // got the signal before it forwarded signals leaves it running). Killing a
+    // container that is gone already fails harmlessly.
+    if (name.isEmpty())
+        co_return;
+    try {
+        // "kill" ends it at once on every engine ("rm -f" waits for a stop timeout on
+        // some); "--rm" of the run then removes it.
+        const QStringList arguments{QStringLiteral("kill"), name};
+        co_await runToCompletion(arguments);
+    } catch (const Failure &) {
+    }
+}
+
+Job *ContainerRunner::beginJob(const QString &description)
+{
+    auto *job = new Job(description, this);
+    m_jobs.append(job);
+    Q_EMIT jobsChanged();
+    return job;
+}
+
+void ContainerRunner::endJob(Job *job)
+{
+    if (!job || !m_jobs.removeAll(job))
+        return;
+    Q_EMIT jobEnded(job);
+    job->deleteLater();
+    Q_EMIT jobsChanged();
+}
+
+QList<Job *> ContainerRunner::jobs() const
+{
+    QList<Job *> list;
+    for (const QPointer<Job> &job : m_jobs)
+        if (job)
+            list.append(job);
+    return list;
+}
+
+QCoro::Task<> ContainerRunner::stopAll()
+{
+    QPointer<ContainerRunner> self(this);
+    for (Job *job : jobs())
+        job->stop();
+    // A stopped job starts nothing further; wait for the clients already running.
+    while (self && runningCount() > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 }
 
 } // namespace corvalo

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/jobs/job.h"
+
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
@@ -44,10 +48,34 @@ public:
     // Streams each decoded chunk to the handlers as it arrives and yields the exit
     // code. Every chunk is delivered before the exit code is yielded. Throws
     // Failure, without calling a handler, when `docker` cannot be started.
-    QCoro::Task<int> startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError);
+    //
+    // A run for a `job` ends when the job is stopped: the `docker` client gets SIGTERM,
+    // which an attached `docker run` forwards to the container (and `--rm` then removes
+    // it). A `docker run` of a job is named ("--name corvalo-<uuid>" after "run"), so
+    // that a container still there a moment later is killed by name. Once the client
+    // has ended and the container is gone, the run throws JobStopped. A job stopped
+    // before the run throws JobStopped without starting anything.
+    QCoro::Task<int> startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError,
+                                    Job *job = nullptr);
 
-    // Collects both streams to their ends. Throws Failure like startStreaming.
-    QCoro::Task<RunResult> runToCompletion(QStringList arguments);
+    // Collects both streams to their ends. Throws like startStreaming.
+    QCoro::Task<RunResult> runToCompletion(QStringList arguments, Job *job = nullptr);
+
+    // Registers a job the user started; it stays listed until endJob().
+    Job *beginJob(const QString &description);
+    void endJob(Job *job);
+    // The jobs running now, oldest first.
+    QList<Job *> jobs() const;
+    // Stops every job and waits until every `docker` client has ended.
+    QCoro::Task<> stopAll();
+
+    // How long a stopped tool has to end after SIGTERM before its container is removed,
+    // and how long the client has before it is killed.
+    static constexpr int stopPoliteMilliseconds = 2000;
+    static constexpr int stopGraceMilliseconds = 10000;
+
+    // Kills the named container, when it still runs, without waiting.
+    void killContainer(const QString &name);
 
     // The absolute path of `docker` along `searchPath`, or empty when there is none.
     static QString resolveDocker(const QString &searchPath);
@@ -55,8 +83,17 @@ public:
     // How many child processes are running now.
     int runningCount() const;
 
+Q_SIGNALS:
+    // A job began or ended.
+    void jobsChanged();
+    // A job ended, just before it goes: its summary and elapsed time are final.
+    void jobEnded(corvalo::Job *job);
+
 private:
+    QCoro::Task<> killContainerOf(QString name);
+
     SearchPath m_searchPath;
+    QList<QPointer<Job>> m_jobs;
 };
 
 } // namespace corvalo

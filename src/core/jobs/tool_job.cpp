@@ -31,19 +31,22 @@ ChunkRule prefixed(QString prefix)
 } // namespace chunks
 
 QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
-                               ChunkRule standardOutput, ChunkRule standardError)
+                               ChunkRule standardOutput, ChunkRule standardError, Job *job,
+                               std::function<void(const QString &chunk)> watch)
 {
     const QPointer<LogScreenState> state(screen);
-    auto into = [state](ChunkRule rule) {
-        return [state, rule = std::move(rule)](const QString &chunk) {
+    auto into = [state, watch](ChunkRule rule) {
+        return [state, watch, rule = std::move(rule)](const QString &chunk) {
             if (!state)
                 return;
+            if (watch)
+                watch(chunk);
             state->update([&] { rule(*state->_logs, chunk); });
             state->_scrollToBottom();
         };
     };
     co_return co_await runner.startStreaming(std::move(arguments), into(std::move(standardOutput)),
-                                             into(std::move(standardError)));
+                                             into(std::move(standardError)), job);
 }
 
 QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body)

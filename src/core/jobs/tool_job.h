@@ -12,6 +12,7 @@
 namespace corvalo {
 
 class ContainerRunner;
+class Job;
 class LogScreenState;
 
 // How one stream's chunks land in a screen's log.
@@ -29,9 +30,11 @@ ChunkRule prefixed(QString prefix);
 // Streams one tool run into a screen's log: each chunk lands by its stream's rule in one
 // state update, followed by a request to keep the newest line in view. Once the state
 // is gone the tool runs on and its output is dropped. Yields the exit code; throws
-// Failure, before any output, when `docker` cannot be started.
+// Failure, before any output, when `docker` cannot be started, and JobStopped once the
+// run of a stopped `job` has ended. `watch` sees every chunk too (progress readers).
 QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
-                               ChunkRule standardOutput, ChunkRule standardError);
+                               ChunkRule standardOutput, ChunkRule standardError, Job *job = nullptr,
+                               std::function<void(const QString &chunk)> watch = {});
 
 // Awaits a job's body; what it throws becomes the description of its failure instead of
 // leaving the caller, so every screen reports failures the same way.

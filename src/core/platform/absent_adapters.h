@@ -2,6 +2,7 @@
 
 #include "core/jobs/container_runner.h"
 #include "core/navigator.h"
+#include "core/platform/desktop_notifier.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/platform/url_opener.h"
@@ -31,6 +32,13 @@ class AbsentNotices : public Notices
 {
 public:
     void show(const QString &, std::optional<QColor> = std::nullopt) override {}
+};
+
+// Desktop notifications go nowhere.
+class AbsentDesktopNotifier : public DesktopNotifier
+{
+public:
+    void notify(const QString &, const QString &) override {}
 };
 
 // No address can be opened.
@@ -65,6 +73,7 @@ struct AbsentAdapters
     AbsentCredentialStore credentials;
     AbsentFilePanels panels;
     AbsentNotices notices;
+    AbsentDesktopNotifier notifier;
     AbsentUrlOpener urls;
     ContainerRunner runner;
     AbsentNavigator navigator;

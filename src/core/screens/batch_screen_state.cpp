@@ -6,12 +6,16 @@
 #include "core/commands/vcsi.h"
 #include "core/failure.h"
 #include "core/files/files.h"
+#include "core/jobs/progress.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/release/announce_url_state.h"
 #include "core/jobs/container_runner.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 
 namespace corvalo {
@@ -134,25 +138,24 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     });
 
     const QStringList videos = _selectedFiles;
-    const qsizetype count = videos.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        // Once the screen is left its state is gone: the video in flight still got its
-        // remaining steps, and no further video starts.
-        if (!self)
-            co_return;
-        const batch::Item item = batch::item(videos.at(i));
+    auto started = std::make_shared<qsizetype>(0); // videos taken from their place so far
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
+    const JobBody body = [this, videos, announce, started](Job *job) {
+        return processAll(videos, announce, job, started);
+    };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    if (!self)
+        co_return;
+    if (end.stopped) {
+        // The videos already taken are in their title folders; the rest stay chosen.
+        _reportEnd(end, QString());
         update([&] {
-            _logs->append(separator);
-            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังจัดการเรื่อง: ").arg(i + 1).arg(count) + item.title);
+            _selectedFiles = videos.mid(*started);
+            _isProcessing = false;
         });
-        const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce));
-        if (!self)
-            co_return;
-        _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
-        if (failure)
-            _scrollToBottom();
+        co_return;
     }
-
     update([&] {
         _logs->append(separator);
         _logs->append(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
@@ -162,7 +165,49 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     _scrollToBottom();
 }
 
-QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce)
+QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, Job *job,
+                                           std::shared_ptr<qsizetype> started)
+{
+    QPointer<BatchScreenState> self(this);
+    const qsizetype count = videos.size();
+    const int steps = int(count) * batch::stepsPerVideo;
+    QElapsedTimer clock;
+    clock.start();
+    int stepsDone = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Once the screen is left its state is gone: the video in flight still got its
+        // remaining steps, and no further video starts. A stopped job starts none either.
+        if (!self)
+            co_return;
+        job->throwIfStopped();
+        const batch::Item item = batch::item(videos.at(i));
+        const QString position = QStringLiteral("[%1/%2]").arg(i + 1).arg(count);
+        update([&] {
+            _logs->append(separator);
+            _logs->append(QStringLiteral("⏳ %1 กำลังจัดการเรื่อง: ").arg(position) + item.title);
+        });
+        const std::function<void()> stepDone = [&] {
+            ++stepsDone;
+            const progress::Reading reading = progress::countReading(stepsDone, steps, double(clock.elapsed()) / 1000);
+            if (self)
+                _setProgress({reading.percent, reading.secondsLeft, position});
+        };
+        *started = i + 1;
+        const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
+        job->throwIfStopped();
+        if (!self)
+            co_return;
+        // A video whose turn ended early still counts its steps as done.
+        stepsDone = int(i + 1) * batch::stepsPerVideo;
+        _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
+        if (failure)
+            _scrollToBottom();
+    }
+    job->setSummary(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+}
+
+QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, Job *job,
+                                        std::function<void()> stepDone)
 {
     QPointer<BatchScreenState> self(this);
     ContainerRunner &runner = *m_services.runner;
@@ -172,9 +217,19 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
             update([&] { _logs->append(line); });
     };
     // A step's output that is there already is never replaced: the video's turn ends.
+    // So what a stopped step leaves under that name is its own incomplete file: it goes.
     const auto run = [&](const QString &output, const QStringList &arguments) -> QCoro::Task<RunResult> {
-        files::refuseExisting(paths::join(item.titleFolder, output), QStringLiteral("make \"%1\"").arg(output));
-        co_return co_await runner.runToCompletion(arguments);
+        const QString path = paths::join(item.titleFolder, output);
+        files::refuseExisting(path, QStringLiteral("make \"%1\"").arg(output));
+        RunResult result;
+        try {
+            result = co_await runner.runToCompletion(arguments, job);
+        } catch (const JobStopped &) {
+            QFile::remove(path);
+            throw;
+        }
+        stepDone();
+        co_return result;
     };
 
     if (files::ensureFolder(item.titleFolder))

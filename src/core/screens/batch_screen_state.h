@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvalo {
@@ -28,6 +30,9 @@ Item item(const QString &videoPath);
 QString contactSheetName(const Item &item); // the title, then "_thumb.jpg"
 QString torrentName(const Item &item);      // the title, then ".torrent"
 QString posterName(const Item &item);       // the title, then "_poster.jpg"
+
+// Every video takes three tool runs: the sheet, the torrent and the poster still.
+inline constexpr int stepsPerVideo = 3;
 
 // The three tool runs in the title folder: a 4x4 contact sheet 1024 pixels wide, a
 // private torrent of 256 KB pieces, and the still two minutes in.
@@ -61,9 +66,14 @@ public:
     static QString countText(qsizetype count);
 
 private:
+    // Every video's turn in order, reporting progress by finished steps; `started`
+    // counts the videos taken from their place. Throws JobStopped once `job` is stopped.
+    QCoro::Task<> processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<qsizetype> started);
     // One video's turn: its folder, the move, then the three tools, each refused when its
-    // output is already there. Runs to its end even when the state goes meanwhile.
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce);
+    // output is already there. Runs to its end even when the state goes meanwhile, unless
+    // the job is stopped: then the tool in flight ends, its incomplete output is removed,
+    // and no further step starts. `stepDone` is called after each tool run.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
 
     const Services &m_services;
     AnnounceUrlState *m_announce;

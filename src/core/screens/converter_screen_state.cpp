@@ -1,13 +1,19 @@
 #include "core/screens/converter_screen_state.h"
 
 #include "core/paths.h"
+#include "core/jobs/job.h"
+#include "core/jobs/progress.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/screens/converter_arguments.h"
 #include "core/log/live_log.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <memory>
 
 namespace corvalo {
 
@@ -47,14 +53,19 @@ QCoro::Task<> ConverterScreenState::_startConversion()
         _logs->append(startLine);
     });
     QPointer<ConverterScreenState> self(this);
-    const std::optional<QString> failure = co_await failureOf(convert(*_selectedFilePath, _selectedFormat));
+    const QString source = *_selectedFilePath;
+    const QString format = _selectedFormat;
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString what = QStringLiteral("แปลงไฟล์ ") + paths::baseName(source);
+    const JobBody body = [this, source, format](Job *job) { return convert(source, format, job); };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    _reportFailure(failure, startFailurePrefix);
+    _reportEnd(end, startFailurePrefix);
     update([&] { _isConverting = false; });
 }
 
-QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format)
+QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, Job *job)
 {
     QPointer<ConverterScreenState> self(this);
     const converter::ConversionPlan plan = converter::planConversion(sourcePath, format);
@@ -63,14 +74,32 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format)
         _logs->append(QStringLiteral("🔄 กำลังแปลง: ") + plan.sourceName + QStringLiteral(" ➡️ ") + plan.outputName);
     });
     const ProgressRule progress{{QStringLiteral("frame="), QStringLiteral("size=")}, QStringLiteral("frame=")};
-    const int exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
-                                                chunks::trimmed(), chunks::lines(progress));
+    // A stopped remux leaves an incomplete file of the program's own: it goes. A file
+    // that was there before the run is not the run's, and stays.
+    const QString outputPath = paths::join(plan.sourceFolder, plan.outputName);
+    const bool outputExisted = QFileInfo::exists(outputPath) || QFileInfo(outputPath).isSymLink();
+    int exitCode = 0;
+    try {
+        // The bar follows ffmpeg's own reports: the input's length, then its time= lines.
+        auto reader = std::make_shared<progress::FfmpegReader>();
+        const std::function<void(const QString &)> watch = [this, reader](const QString &chunk) {
+            if (const std::optional<progress::Reading> reading = reader->feed(chunk))
+                _setProgress({reading->percent, reading->secondsLeft, {}});
+        };
+        exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
+                                          chunks::trimmed(), chunks::lines(progress), job, watch);
+    } catch (const JobStopped &) {
+        if (!outputExisted)
+            QFile::remove(outputPath);
+        throw;
+    }
     if (!self)
         co_return;
     update([&] {
         if (exitCode == 0) {
             _logs->append(separatorLine);
             _logs->append(successLine);
+            job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName);
         } else {
             _logs->append(
                 QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));

@@ -38,7 +38,7 @@ public:
 
 private:
     // The conversion itself, from its place lines to its closing line.
-    QCoro::Task<> convert(QString sourcePath, QString format);
+    QCoro::Task<> convert(QString sourcePath, QString format, Job *job);
 
     Services &m_services;
 };

@@ -3,6 +3,8 @@
 #include "core/paths.h"
 #include "core/failure.h"
 #include "core/files/files.h"
+#include "core/jobs/progress.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/screens/poster_frames.h"
@@ -10,6 +12,7 @@
 #include "core/jobs/container_runner.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <random>
@@ -25,7 +28,7 @@ const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
 } // namespace
 
 PosterScreenState::PosterScreenState(const Services &services, QObject *parent)
-    : ScreenState(parent)
+    : JobScreenState(parent)
     , m_services(services)
 {
 }
@@ -57,15 +60,20 @@ QCoro::Task<> PosterScreenState::_generateFrames()
         _statusMessage = QStringLiteral("กำลังให้ Docker แยกภาพจากวิดีโอ... (อาจใช้เวลาสักครู่)");
     });
 
-    const std::optional<QString> failure = co_await failureOf(extractFrames(video));
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString what = QStringLiteral("ดึงภาพจาก ") + paths::baseName(video);
+    const JobBody body = [this, video](Job *job) { return extractFrames(video, job); };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    if (failure)
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + *failure; });
+    if (end.stopped)
+        update([&] { _statusMessage = stoppedLine; });
+    else if (end.failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + *end.failure; });
     update([&] { _isExtracting = false; });
 }
 
-QCoro::Task<> PosterScreenState::extractFrames(QString video)
+QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
 {
     QPointer<PosterScreenState> self(this);
     ContainerRunner *runner = m_services.runner;
@@ -73,7 +81,9 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video)
     files::ensureFolder(framesFolder);
 
     const QStringList probe = poster::probeArguments(video);
-    const RunResult probed = co_await runner->runToCompletion(probe);
+    QElapsedTimer clock;
+    clock.start();
+    const RunResult probed = co_await runner->runToCompletion(probe, job);
     if (!self)
         co_return;
     if (probed.exitCode != 0)
@@ -87,11 +97,14 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video)
     for (int number = 1; number <= poster::frameCount; ++number) {
         const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
         const QStringList arguments = poster::frameArguments(video, seconds, number);
-        const RunResult ran = co_await runner->runToCompletion(arguments);
+        const RunResult ran = co_await runner->runToCompletion(arguments, job);
         if (!self)
             co_return;
         if (ran.exitCode == 0)
             found.append(paths::join(framesFolder, poster::frameName(number)));
+        const progress::Reading done = progress::countReading(number, poster::frameCount,
+                                                              double(clock.elapsed()) / 1000);
+        _setProgress({done.percent, done.secondsLeft, {}});
     }
     update([&] {
         if (found.isEmpty()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services.h"
-#include "core/screen_state.h"
+#include "core/job_screen_state.h"
 
 #include <QCoroTask>
 #include <QSizeF>
@@ -14,7 +14,7 @@ namespace corvalo {
 
 // Pulls 16 stills at random times out of a video, lets the user choose one, lays a
 // title over it and saves the result as a PNG poster.
-class PosterScreenState : public ScreenState
+class PosterScreenState : public JobScreenState
 {
     Q_OBJECT
 public:
@@ -47,9 +47,12 @@ public:
     // How long the export waits before it captures; tests may shorten it.
     std::chrono::milliseconds captureDelay{150};
 
+protected:
+    QString endSummary() const override { return _statusMessage; }
+
 private:
     // The probe and the stills, up to the status text of the outcome.
-    QCoro::Task<> extractFrames(QString video);
+    QCoro::Task<> extractFrames(QString video, Job *job);
 
     const Services &m_services;
 };

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/commands/vcsi.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/jobs/container_runner.h"
@@ -41,7 +42,7 @@ QStringList sheetArguments(const QString &videoPath, const QString &grid, int wi
 } // namespace thumbnail
 
 ThumbnailScreenState::ThumbnailScreenState(const Services &services, QObject *parent)
-    : ScreenState(parent)
+    : JobScreenState(parent)
     , m_services(services)
 {
 }
@@ -79,19 +80,25 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
                          + QString::number(width) + QStringLiteral(" px)...");
     });
 
-    const std::optional<QString> failure = co_await failureOf(makeSheet(video, grid, width));
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString what = QStringLiteral("สร้าง Thumbnail ") + paths::baseName(video);
+    const JobBody body = [this, video, grid, width](Job *job) { return makeSheet(video, grid, width, job); };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    if (failure)
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + *failure; });
+    if (end.stopped)
+        update([&] { _statusMessage = stoppedLine; });
+    else if (end.failure)
+        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + *end.failure; });
     update([&] { _isGenerating = false; });
 }
 
-QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int width)
+QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int width, Job *job)
 {
     QPointer<ThumbnailScreenState> self(this);
     const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
-    const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width));
+    const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width),
+                                                                         job);
     if (!self)
         co_return;
     update([&] {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services.h"
-#include "core/screen_state.h"
+#include "core/job_screen_state.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -31,7 +31,7 @@ QStringList sheetArguments(const QString &videoPath, const QString &grid, int wi
 
 } // namespace thumbnail
 
-class ThumbnailScreenState : public ScreenState
+class ThumbnailScreenState : public JobScreenState
 {
     Q_OBJECT
 public:
@@ -61,9 +61,12 @@ public:
     void _setCustomWidth(const QString &text) { assign(_customWidthField, text); }
     void _selectWidth(const QString &option) { assign(_selectedWidth, option); }
 
+protected:
+    QString endSummary() const override { return _statusMessage; }
+
 private:
     // The vcsi run and its outcome in the status text.
-    QCoro::Task<> makeSheet(QString video, QString grid, int width);
+    QCoro::Task<> makeSheet(QString video, QString grid, int width, Job *job);
 
     const Services &m_services;
 };

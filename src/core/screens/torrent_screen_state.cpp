@@ -4,12 +4,15 @@
 #include "core/commands/mktorrent.h"
 #include "core/files/files.h"
 #include "core/failure.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/release/announce_url_state.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace corvalo {
@@ -128,14 +131,17 @@ QCoro::Task<> TorrentScreenState::_startHashing()
     });
 
     const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
-    const std::optional<QString> failure = co_await failureOf(hash(plan, announce));
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString what = QStringLiteral("สร้าง .torrent ") + plan.sourceName;
+    const JobBody body = [this, plan, announce](Job *job) { return hash(plan, announce, job); };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    _reportFailure(failure, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
+    _reportEnd(end, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
     update([&] { _isHashing = false; });
 }
 
-QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
+QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job *job)
 {
     QPointer<TorrentScreenState> self(this);
     if (plan.newName != plan.sourceName) {
@@ -155,8 +161,18 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce)
             _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
         _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
     });
-    const int exitCode = co_await streamIntoLog(self, *m_services.runner, args, chunks::lines(),
-                                                chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")));
+    // A stopped run leaves an incomplete .torrent of the program's own: it goes.
+    const QString torrentPath = paths::join(plan.sourceFolder, plan.torrentName);
+    const bool torrentExisted = QFileInfo::exists(torrentPath) || QFileInfo(torrentPath).isSymLink();
+    int exitCode = 0;
+    try {
+        exitCode = co_await streamIntoLog(self, *m_services.runner, args, chunks::lines(),
+                                          chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")), job);
+    } catch (const JobStopped &) {
+        if (!torrentExisted)
+            QFile::remove(torrentPath);
+        throw;
+    }
     if (!self)
         co_return;
     update([&] {

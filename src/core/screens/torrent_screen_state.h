@@ -66,7 +66,7 @@ public:
 
 private:
     // The run itself: the plain name, then mktorrent, up to the closing lines.
-    QCoro::Task<> hash(torrent::Plan plan, QString announce);
+    QCoro::Task<> hash(torrent::Plan plan, QString announce, Job *job);
 
     const Services &m_services;
     AnnounceUrlState *m_announce;

@@ -1,6 +1,8 @@
 #include "core/screens/ytd_screen_state.h"
 
 #include "core/paths.h"
+#include "core/jobs/progress.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
@@ -8,6 +10,8 @@
 #include "core/log/live_log.h"
 
 #include <QPointer>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -65,17 +69,21 @@ QCoro::Task<> YtdScreenState::_startDownload()
     });
 
     QPointer<YtdScreenState> self(this);
-    const std::optional<QString> failure = co_await failureOf(download(queue, proxy));
+    const QString what = total == 1 ? QStringLiteral("ดาวน์โหลด ") + queue.first()
+                                    : QStringLiteral("ดาวน์โหลด %1 รายการ").arg(total);
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const JobBody body = [this, queue, proxy](Job *job) { return download(queue, proxy, job); };
+    const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    _reportFailure(failure, startFailurePrefix);
+    _reportEnd(end, startFailurePrefix);
     update([&] {
         _isDownloading = false;
         _urlField.clear();
     });
 }
 
-QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
+QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *job)
 {
     QPointer<YtdScreenState> self(this);
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
@@ -89,8 +97,16 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy)
         // The drop-downs are read per address: a change applies from the next one on.
         const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy, _selectedQuality,
                                                         _selectedFormat, address);
+        // A stopped download keeps its partial files: the downloader resumes them.
+        const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
+        _setProgress({std::nullopt, std::nullopt, position});
+        auto reader = std::make_shared<progress::YtdlpReader>();
+        const std::function<void(const QString &)> watch = [this, reader, position](const QString &chunk) {
+            if (const std::optional<progress::Reading> reading = reader->feed(chunk))
+                _setProgress({reading->percent, reading->secondsLeft, position});
+        };
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
-                                                    chunks::prefixed(errorPrefix));
+                                                    chunks::prefixed(errorPrefix), job, watch);
         if (!self)
             co_return;
         update([&] {

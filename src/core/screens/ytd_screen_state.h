@@ -46,7 +46,7 @@ public:
 
 private:
     // The queue itself, one address after another, up to its closing line.
-    QCoro::Task<> download(QStringList queue, QString proxy);
+    QCoro::Task<> download(QStringList queue, QString proxy, Job *job);
 
     Services &m_services;
 };

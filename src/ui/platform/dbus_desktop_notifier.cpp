@@ -76,7 +76,10 @@ void DBusDesktopNotifier::showOnBus(const QString &title, const QString &body)
                                                        QStringLiteral("/org/freedesktop/Notifications"),
                                                        QStringLiteral("org.freedesktop.Notifications"),
                                                        QStringLiteral("Notify"));
-    call << QStringLiteral("Corvalo") << uint(0) << entry << title << body << QStringList() << hints << int(-1);
+    // The body may be read as simple markup by the service: a file name holding "&" or
+    // "<" is escaped so that it shows as it is.
+    call << QStringLiteral("Corvalo") << uint(0) << entry << title << body.toHtmlEscaped() << QStringList() << hints
+         << int(-1);
 
     const QDBusPendingCall pending = m_bus.asyncCall(call);
     if (pending.isFinished()) {

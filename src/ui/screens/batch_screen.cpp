@@ -1,4 +1,5 @@
 #include "ui/screens/batch_screen.h"
+#include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
@@ -65,7 +66,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
                              QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
     m_start->setObjectName(QStringLiteral("startBatchButton"));
     m_start->setStyleSheet(theme::primaryButtonStyle());
-    layout->addWidget(m_start);
+    layout->addLayout((new JobControls(m_state, this))->around(m_start));
 
     auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"), LogPanel::byOutcome(), this);
     layout->addWidget(log, 1);

@@ -1,4 +1,5 @@
 #include "ui/screens/converter_screen.h"
+#include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
@@ -75,7 +76,7 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     m_startButton = new BusyButton(icons::icon(QStringLiteral("sync"), theme::onSurface()),
                                    QStringLiteral("เริ่มแปลงไฟล์ (Convert)"), this);
     m_startButton->setObjectName(QStringLiteral("startConversionButton"));
-    layout->addWidget(m_startButton);
+    layout->addLayout((new JobControls(m_state, this))->around(m_startButton));
 
     auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
                                   this);

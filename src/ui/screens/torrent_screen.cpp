@@ -1,4 +1,5 @@
 #include "ui/screens/torrent_screen.h"
+#include "ui/job_controls.h"
 #include "ui/elided_text_label.h"
 #include "ui/screen_title.h"
 
@@ -93,7 +94,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
                              QStringLiteral("เริ่มสร้างไฟล์ Torrent"), this);
     m_start->setObjectName(QStringLiteral("startHashingButton"));
     m_start->setStyleSheet(theme::primaryButtonStyle());
-    layout->addWidget(m_start);
+    layout->addLayout((new JobControls(m_state, this))->around(m_start));
 
     auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"), LogPanel::uniform(LogPanel::orange()), this);
     layout->addWidget(log, 1);

@@ -1,4 +1,5 @@
 #include "ui/screens/ytd_screen.h"
+#include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
@@ -118,7 +119,7 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_startButton = new BusyButton(icons::icon(QStringLiteral("download"), theme::onSurface()),
                                    QStringLiteral("เริ่มดาวน์โหลดทั้งหมด"), this);
     m_startButton->setObjectName(QStringLiteral("startDownloadButton"));
-    layout->addWidget(m_startButton);
+    layout->addLayout((new JobControls(m_state, this))->around(m_startButton));
 
     auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
                                   this);

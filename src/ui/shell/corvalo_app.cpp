@@ -1,7 +1,13 @@
 #include "ui/shell/corvalo_app.h"
 
+#include "core/jobs/container_runner.h"
+#include "core/platform/desktop_notifier.h"
+#include "ui/shell/stop_jobs_question.h"
+
+#include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvalo {
@@ -17,6 +23,12 @@ CorvaloApp::CorvaloApp(Services &services, PageFactory factory, QWidget *parent)
     setMinimumSize(900, 640);
     resize(1200, 820);
     m_layout->setContentsMargins(0, 0, 0, 0);
+
+    // A long job that ends while the user works elsewhere is announced on the desktop.
+    connect(m_services.runner, &ContainerRunner::jobEnded, this, [this](Job *job) {
+        if (job->elapsed() > m_longJob && !isActiveWindow())
+            m_services.notifier->notify(QStringLiteral("Corvalo"), job->summary());
+    });
 }
 
 void CorvaloApp::showSplash()
@@ -61,6 +73,34 @@ bool CorvaloApp::replace(const QObject *part, Page page)
         return false;
     setPage(m_factory(page, m_services));
     return true;
+}
+
+void CorvaloApp::closeEvent(QCloseEvent *event)
+{
+    if (m_mayClose || m_services.runner->jobs().isEmpty()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    // Asked once the close has been refused: a dialog opened inside the close event
+    // would be closed along with the window's refused close.
+    if (!m_asking) {
+        m_asking = true;
+        QTimer::singleShot(0, this, [this] { confirmClose(); });
+    }
+}
+
+QCoro::Task<> CorvaloApp::confirmClose()
+{
+    QPointer<CorvaloApp> self(this);
+    const bool stopped = co_await stopJobsFirst(this, *m_services.runner, quitQuestion);
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (!stopped)
+        co_return;
+    m_mayClose = true;
+    close();
 }
 
 } // namespace corvalo

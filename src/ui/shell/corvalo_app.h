@@ -3,6 +3,7 @@
 #include "core/navigator.h"
 #include "core/services.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +23,12 @@ class CorvaloApp : public QWidget, public Navigator
 {
     Q_OBJECT
 public:
+    // A job that ran longer than this and ends while the window is not the active one
+    // raises a desktop notification.
+    static constexpr qint64 longJobMilliseconds = 10000;
+    // Another threshold, for tests.
+    void setLongJobMilliseconds(qint64 milliseconds) { m_longJob = milliseconds; }
+
     CorvaloApp(Services &services, PageFactory factory, QWidget *parent = nullptr);
 
     // Shows the start-up screen as the first page.
@@ -33,8 +40,17 @@ public:
     bool isShown(const QObject *part) const override;
     bool replace(const QObject *part, Page page) override;
 
+protected:
+    // While jobs run, closing asks first; confirmed, the jobs stop before the window goes.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    QCoro::Task<> confirmClose();
+
     Services &m_services;
+    qint64 m_longJob = longJobMilliseconds;
+    bool m_mayClose = false;
+    bool m_asking = false;
     PageFactory m_factory;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_page;

@@ -1,4 +1,5 @@
 #include "ui/shell/main_layout.h"
+#include "ui/shell/stop_jobs_question.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
@@ -120,7 +121,8 @@ QWidget *MainLayout::makeRail()
     logout->setCursor(Qt::PointingHandCursor);
     logout->setStyleSheet(QStringLiteral("QToolButton { color: #ff5252; font-size: 12px; padding: 2px 6px; }"));
     layout->addWidget(logout, 0, Qt::AlignHCenter);
-    connect(logout, &QToolButton::clicked, m_state, [state = m_state] { state->_logout(); });
+    // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
+    connect(logout, &QToolButton::clicked, this, [this] { signOut(); });
     layout->addSpacing(16);
 
     m_destinations = new QButtonGroup(this);
@@ -173,6 +175,14 @@ void MainLayout::redraw()
     m_screen = makeToolScreen(index, m_services);
     m_screenIndex = index;
     m_content->addWidget(m_screen);
+}
+
+QCoro::Task<> MainLayout::signOut()
+{
+    QPointer<MainLayout> self(this);
+    const bool stopped = co_await stopJobsFirst(window(), *m_services.runner, signOutQuestion);
+    if (self && stopped)
+        co_await m_state->_logout();
 }
 
 } // namespace corvalo

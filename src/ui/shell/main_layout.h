@@ -32,6 +32,9 @@ private:
     QWidget *makeRail();
     void redraw();
 
+    // Asks first while jobs run (see stopJobsFirst), then ends the session.
+    QCoro::Task<> signOut();
+
     Services &m_services;
     MainLayoutState *m_state;
     QLabel *m_name = nullptr;

@@ -1,4 +1,5 @@
 #include "ui/screens/poster/poster_screen.h"
+#include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
@@ -74,7 +75,7 @@ QWidget *PosterScreen::buildLeftColumn()
     m_extract->setIconSize(QSize(20, 20));
     m_extract->setStyleSheet(
         theme::filledButtonStyle(theme::indigo(), Qt::white, QColor(0x2a, 0x31, 0x60), QColor(0xc5, 0xca, 0xe9)));
-    layout->addWidget(m_extract, 0, Qt::AlignLeft);
+    layout->addLayout((new JobControls(m_state, column))->around(m_extract, false));
 
     // The frames box: a spinner while extracting, else the grid or a placeholder.
     auto *box = new QWidget(column);

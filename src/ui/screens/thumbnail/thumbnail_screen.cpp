@@ -1,4 +1,5 @@
 #include "ui/screens/thumbnail/thumbnail_screen.h"
+#include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
@@ -97,10 +98,13 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     m_start->setIconSize(QSize(20, 20));
     m_start->setStyleSheet(
         theme::filledButtonStyle(theme::blueAccent(), Qt::white, QColor(0x1c, 0x22, 0x26), QColor(0x6c, 0x75, 0x7a)));
+    auto *controls = new JobControls(m_state, this);
     buttons->addWidget(m_pick);
     buttons->addWidget(m_start);
+    buttons->addWidget(controls->stopButton());
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    layout->addWidget(controls->progressRow());
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("thumbnailStatus"));

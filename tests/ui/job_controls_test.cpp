@@ -1,0 +1,218 @@
+// The controls of a running job (stop button and progress row) on every kind of screen,
+// and the question asked before the window closes or the user signs out while jobs run.
+
+#include "core/jobs/container_runner.h"
+#include "core/platform/desktop_notifier.h"
+#include "core/log/live_log.h"
+#include "ui/screens/converter_screen.h"
+#include "ui/screens/poster/poster_screen.h"
+#include "ui/shell/corvalo_app.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/stop_jobs_question.h"
+#include "support/fake_docker.h"
+#include "support/test_services.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+template<class T>
+T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QMessageBox *question()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+struct Env
+{
+    FakeDocker fake;
+    TestServices env{[this] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); }};
+};
+} // namespace
+
+class JobControlsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void stopButtonEndsTheRunningJob()
+    {
+        Env e;
+        e.fake.setScript(QStringLiteral("err Duration: 00:01:40.00, start: 0.000000, bitrate: 1 kb/s\\n\n"
+                                        "err frame=  10 fps=0.0 q=-1.0 size=N/A time=00:00:25.00 bitrate=N/A "
+                                        "speed=5x    \\r\nwait-file never\n"));
+        ConverterScreen screen(e.env.services);
+        screen.resize(900, 700);
+        screen.show();
+        auto *stop = child<QPushButton>(&screen, "stopButton");
+        auto *bar = child<QProgressBar>(&screen, "progressBar");
+        QVERIFY(stop && bar);
+        QCOMPARE(stop->text(), QStringLiteral("⏹️ หยุด"));
+        QCOMPARE(stop->accessibleName(), QStringLiteral("หยุด"));
+        QCOMPARE(bar->accessibleName(), QStringLiteral("ความคืบหน้า"));
+        QVERIFY(!stop->isVisible());
+        QVERIFY(!bar->isVisible());
+
+        ConverterScreenState *state = screen.state();
+        state->_selectedFilePath = QStringLiteral("/v/clip.mkv");
+        auto conversion = state->_startConversion();
+        QVERIFY(waitUntil([&] { return bar->value() == 25; }));
+        QVERIFY(stop->isVisible());
+        QVERIFY(bar->isVisible());
+        QVERIFY(child<QLabel>(&screen, "progressText")->text().startsWith(QStringLiteral("25%")));
+
+        // Keyboard activation does what a click does.
+        stop->setFocus();
+        QTest::keyClick(stop, Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return !state->_isConverting; }));
+        QCOMPARE(state->_logs->lines().last(), JobScreenState::stoppedLine);
+        QVERIFY(!stop->isVisible());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(e.env.runner.runningCount(), 0);
+        QVERIFY(e.env.runner.jobs().isEmpty());
+    }
+
+    void stillsCountTowardsTheBar()
+    {
+        // The poster's stills: a still per call, each measured as one sixteenth.
+        Env e;
+        e.fake.setScript(1, QStringLiteral("out 30.0\\n\nexit 0\n"));
+        e.fake.setScript(QStringLiteral("exit 0\n"));
+        PosterScreen screen(e.env.services);
+        screen.show();
+        PosterScreenState *state = screen.state();
+        QList<int> seen;
+        auto *bar = child<QProgressBar>(&screen, "progressBar");
+        connect(state, &ScreenState::changed, this, [&] {
+            if (state->_progress.percent)
+                seen.append(int(*state->_progress.percent));
+        });
+        state->_selectedVideoPath = e.env.folder.filePath(QStringLiteral("clip.mkv"));
+        QCoro::waitFor(state->_generateFrames());
+        QVERIFY2(!seen.isEmpty(), qPrintable(state->_statusMessage));
+        QCOMPARE(seen.last(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(!bar->isVisible());
+    }
+
+    void closingAsksWhileJobsRun()
+    {
+        TestServices test;
+        CorvaloApp window(test.services, [](Page, Services &) { return new QWidget; });
+        window.show();
+        Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
+
+        QCloseEvent first; // the window system's close, as the title bar's button sends it
+        QApplication::sendEvent(&window, &first);
+        QVERIFY(!first.isAccepted());
+        QMessageBox *box = nullptr;
+        QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Corvalo"));
+        QCOMPARE(box->text(), QStringLiteral("ยังมีงานที่กำลังทำอยู่: \nแปลงไฟล์ movie.mkv\n\n"
+                                             "ต้องการหยุดงานและออกจากโปรแกรมหรือไม่?"));
+        auto *cancel = child<QPushButton>(box, "cancelStopButton");
+        QCOMPARE(cancel->text(), QStringLiteral("ยกเลิก"));
+        QCOMPARE(child<QPushButton>(box, "confirmStopButton")->text(), QStringLiteral("หยุดและออก"));
+        QPointer<QMessageBox> asked(box);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return asked.isNull(); })); // the question is over
+        QVERIFY(window.isVisible());
+        QVERIFY(!job->isStopRequested());
+
+        QCloseEvent second; // the window system's close, as the title bar's button sends it
+        QApplication::sendEvent(&window, &second);
+        QVERIFY(!second.isAccepted());
+        QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
+        QTest::mouseClick(child<QPushButton>(box, "confirmStopButton"), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return job->isStopRequested(); }));
+        QVERIFY(waitUntil([&] { return !window.isVisible(); }));
+        test.runner.endJob(job);
+    }
+
+    void aLongJobEndingElsewhereIsAnnounced_data()
+    {
+        // clang-format off
+        QTest::addColumn<qint64>("threshold");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("long, window in the background") << qint64(0) << false << true;
+        QTest::newRow("long, window active") << qint64(0) << true << false;
+        QTest::newRow("short, window in the background") << qint64(3600000) << false << false;
+        // clang-format on
+    }
+    void aLongJobEndingElsewhereIsAnnounced()
+    {
+        QFETCH(qint64, threshold);
+        QFETCH(bool, active);
+        QFETCH(bool, announced);
+        struct Recording : DesktopNotifier
+        {
+            void notify(const QString &title, const QString &body) override { shown.append({title, body}); }
+            QList<QStringList> shown;
+        } notifier;
+        TestServices test;
+        test.services.notifier = &notifier;
+        CorvaloApp window(test.services, [](Page, Services &) { return new QWidget; });
+        window.setLongJobMilliseconds(threshold);
+        window.show();
+        QWidget elsewhere; // another window the user works in
+        elsewhere.show();
+        QWidget *front = active ? static_cast<QWidget *>(&window) : &elsewhere;
+        front->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(front));
+        Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
+        QTest::qWait(2);
+        job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4"));
+        test.runner.endJob(job);
+        const QList<QStringList> expected{
+            {QStringLiteral("Corvalo"), QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4")}};
+        QCOMPARE(notifier.shown, announced ? expected : QList<QStringList>());
+    }
+
+    void closingWithNothingRunningAsksNothing()
+    {
+        TestServices test;
+        CorvaloApp window(test.services, [](Page, Services &) { return new QWidget; });
+        window.show();
+        QVERIFY(window.close());
+        QVERIFY(question() == nullptr);
+    }
+
+    void signingOutAsksWhileJobsRun()
+    {
+        TestServices test;
+        MainLayout layout(test.services);
+        layout.show();
+        Job *job = test.runner.beginJob(QStringLiteral("Auto Batch 3 เรื่อง"));
+        QTest::mouseClick(child<QToolButton>(&layout, "logoutButton"), Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
+        QVERIFY(box->text().contains(QStringLiteral("\nAuto Batch 3 เรื่อง\n")));
+        QCOMPARE(child<QPushButton>(box, "confirmStopButton")->text(), QStringLiteral("หยุดและออกจากระบบ"));
+        QTest::mouseClick(child<QPushButton>(box, "cancelStopButton"), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return question() == nullptr; }));
+        QVERIFY(!job->isStopRequested());
+        QVERIFY(test.navigator.replaced.isEmpty());
+        test.runner.endJob(job);
+    }
+};
+
+QTEST_MAIN(JobControlsTest)
+#include "job_controls_test.moc"
