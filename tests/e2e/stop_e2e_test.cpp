@@ -9,6 +9,7 @@
 #include "core/jobs/container_runner.h"
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
+#include "core/screens/ytd_screen_state.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +36,34 @@ QStringList runningContainers()
     runDocker({QStringLiteral("ps"), QStringLiteral("-q")}, &output);
     return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
 }
+// An HTTP server that sends the first part of a file and then stalls, as a slow server
+// does: every download from it runs until it is stopped.
+class StallingServer : public QObject
+{
+public:
+    explicit StallingServer(QByteArray body)
+        : m_body(std::move(body))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-matroska\r\nContent-Length: "
+                                  + QByteArray::number(m_body.size()) + "\r\n\r\n");
+                    socket->write(m_body.left(m_body.size() / 4));
+                });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/slow.mkv").arg(m_server.serverPort()); }
+
+private:
+    QByteArray m_body;
+    QTcpServer m_server;
+};
 } // namespace
 
 class StopE2eTest : public QObject
@@ -99,6 +130,35 @@ private Q_SLOTS:
         QCOMPARE(env.runner.runningCount(), 0);
         writer.kill();
         writer.waitForFinished();
+    }
+
+    void stoppingADownloadEndsItsContainerAndKeepsThePartialFile()
+    {
+        CORVALO_REQUIRE_ENGINE(QStringList{commands::ytdlpImage});
+        QFile clip(m_clip);
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        StallingServer server(clip.readAll());
+        QVERIFY(server.listen());
+        const QString folder = m_dir.filePath(QStringLiteral("download"));
+        QVERIFY(QDir().mkpath(folder));
+
+        const QStringList before = runningContainers();
+        TestServices env;
+        YtdScreenState state(env.services);
+        state._outputDirectory = folder;
+        state._urlField = server.url();
+        auto download = state._startDownload();
+        const auto partial = [&] { return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files); };
+        QVERIFY2(waitUntil([&] { return !partial().isEmpty(); }, 120000), qPrintable(state._logs->lines().join(u'\n')));
+        QCOMPARE(state._progress.position, QStringLiteral("[1/1]"));
+
+        state._stop();
+        QVERIFY(waitUntil([&] { return !state._isDownloading; }, 15000));
+        QVERIFY(waitUntil([&] { return runningContainers().size() == before.size(); }, 5000));
+        QVERIFY2(state._logs->last() == JobScreenState::stoppedLine, qPrintable(state._logs->lines().join(u'\n')));
+        QVERIFY(state._logs->lines().filter(QStringLiteral("🎉")).isEmpty());
+        QVERIFY(!partial().isEmpty()); // the downloader resumes it next time
+        QVERIFY(env.runner.jobs().isEmpty());
     }
 
     void stoppingAllEndsEveryJob()

@@ -58,6 +58,15 @@ int FakeDocker::callCount() const
 
 QStringList FakeDocker::arguments(int call) const
 {
+    QStringList result = rawArguments(call);
+    if (result.size() > 3 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--name")
+        && result.at(2).startsWith(QLatin1String("corvalo-")))
+        result.remove(1, 2);
+    return result;
+}
+
+QStringList FakeDocker::rawArguments(int call) const
+{
     const QByteArray raw = readFile(m_dir.path() + QStringLiteral("/call-%1.args").arg(call));
     QStringList result;
     for (const QByteArray &piece : raw.split('\0'))

@@ -27,7 +27,11 @@ public:
     void release(const QString &name);
 
     int callCount() const;
+    // The arguments of call `call` as the screen built them: the runner's name for the
+    // container of a job ("run --name corvalo-<uuid> ...") is left out.
     QStringList arguments(int call) const;
+    // Every argument the stand-in got.
+    QStringList rawArguments(int call) const;
     QString pathOf(int call) const;
 
 private:

@@ -4,6 +4,9 @@
 #include "core/jobs/container_runner.h"
 #include "core/platform/desktop_notifier.h"
 #include "core/log/live_log.h"
+#include "core/release/announce_url_state.h"
+#include "core/screens/batch_screen_state.h"
+#include "support/files.h"
 #include "ui/screens/converter_screen.h"
 #include "ui/screens/poster/poster_screen.h"
 #include "ui/shell/corvalo_app.h"
@@ -13,6 +16,7 @@
 #include "support/test_services.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,9 +59,10 @@ private Q_SLOTS:
     void stopButtonEndsTheRunningJob()
     {
         Env e;
-        e.fake.setScript(QStringLiteral("err Duration: 00:01:40.00, start: 0.000000, bitrate: 1 kb/s\\n\n"
-                                        "err frame=  10 fps=0.0 q=-1.0 size=N/A time=00:00:25.00 bitrate=N/A "
-                                        "speed=5x    \\r\nwait-file never\n"));
+        e.fake.setScript(1, QStringLiteral("err Duration: 00:01:40.00, start: 0.000000, bitrate: 1 kb/s\\n\n"
+                                           "err frame=  10 fps=0.0 q=-1.0 size=N/A time=00:00:25.00 bitrate=N/A "
+                                           "speed=5x    \\r\nwait-file never\n"));
+        e.fake.setScript(QStringLiteral("exit 0\n"));
         ConverterScreen screen(e.env.services);
         screen.resize(900, 700);
         screen.show();
@@ -110,6 +115,42 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
         QVERIFY(!bar->isVisible());
+    }
+
+    void aStoppedBatchLeavesEveryVideoInOnePlace()
+    {
+        // The first video's contact sheet stalls after writing part of its file; the stop
+        // ends it there: that video is in its title folder without the incomplete sheet,
+        // the second one was never touched and stays chosen.
+        Env e;
+        e.fake.setScript(1, QStringLiteral("make-output\nwait-file never\n"));
+        const QString first = e.env.folder.filePath(QStringLiteral("First.mkv"));
+        const QString second = e.env.folder.filePath(QStringLiteral("Second.mkv"));
+        writeFile(first, "one");
+        writeFile(second, "two");
+        BatchScreenState state(e.env.services);
+        state.announce()->setText(QStringLiteral("https://t.example/announce"));
+        state._selectedFiles = {first, second};
+        auto batch = state._startBatchProcess();
+        const QString sheet = e.env.folder.filePath(QStringLiteral("First/First_thumb.jpg"));
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(sheet); }));
+        QCOMPARE(state._progress.position, QStringLiteral("[1/2]"));
+
+        state._stop();
+        QVERIFY(waitUntil([&] { return !state._isProcessing; }));
+        QCOMPARE(state._logs->last(), JobScreenState::stoppedLine);
+        QVERIFY(!QFileInfo::exists(sheet));
+        QCOMPARE(readFile(e.env.folder.filePath(QStringLiteral("First/First.mkv"))), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(first));
+        QCOMPARE(readFile(second), QByteArray("two"));
+        QVERIFY(!QFileInfo::exists(e.env.folder.filePath(QStringLiteral("Second"))));
+        QCOMPARE(state._selectedFiles, QStringList{second});
+        // After the stop only the container of the stopped run is killed, by its name.
+        QCOMPARE(e.fake.callCount(), 2);
+        const QStringList run = e.fake.rawArguments(1);
+        QCOMPARE(run.mid(0, 2), (QStringList{QStringLiteral("run"), QStringLiteral("--name")}));
+        QCOMPARE(e.fake.arguments(2), (QStringList{QStringLiteral("kill"), run.at(2)}));
+        QVERIFY(e.env.runner.jobs().isEmpty());
     }
 
     void closingAsksWhileJobsRun()

@@ -186,6 +186,7 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             _logs->append(separator);
             _logs->append(QStringLiteral("⏳ %1 กำลังจัดการเรื่อง: ").arg(position) + item.title);
         });
+        _setProgress({_progress.percent, _progress.secondsLeft, position});
         const std::function<void()> stepDone = [&] {
             ++stepsDone;
             const progress::Reading reading = progress::countReading(stepsDone, steps, double(clock.elapsed()) / 1000);
