@@ -12,6 +12,7 @@
 #include "ui/shell/corvalo_app.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/stop_jobs_question.h"
+#include "ui/theme.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 
@@ -63,6 +64,8 @@ private Q_SLOTS:
                                            "err frame=  10 fps=0.0 q=-1.0 size=N/A time=00:00:25.00 bitrate=N/A "
                                            "speed=5x    \\r\nwait-file never\n"));
         e.fake.setScript(QStringLiteral("exit 0\n"));
+        if (qEnvironmentVariableIsSet("CORVALO_SCREENSHOTS"))
+            theme::apply(*qApp); // the picture in the app's own colours
         ConverterScreen screen(e.env.services);
         screen.resize(900, 700);
         screen.show();
@@ -82,6 +85,9 @@ private Q_SLOTS:
         QVERIFY(stop->isVisible());
         QVERIFY(bar->isVisible());
         QVERIFY(child<QLabel>(&screen, "progressText")->text().startsWith(QStringLiteral("25%")));
+        // CORVALO_SCREENSHOTS=<folder> keeps a picture of the screen mid-job for a look.
+        if (const QString folder = qEnvironmentVariable("CORVALO_SCREENSHOTS"); !folder.isEmpty())
+            screen.grab().save(folder + QStringLiteral("/converter-running.png"));
 
         // Keyboard activation does what a click does.
         stop->setFocus();
