@@ -43,6 +43,14 @@ JobControls::JobControls(JobScreenState *state, QWidget *parent)
     m_text->setPalette(palette);
     layout->addWidget(m_text);
 
+    // Their room is kept while they are hidden: a job that starts or ends moves nothing
+    // on the screen, and the log below keeps its size (no re-wrap of its lines).
+    for (QWidget *widget : {static_cast<QWidget *>(m_stop), m_row}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+
     connect(m_stop, &QPushButton::clicked, state, &JobScreenState::_stop);
     connect(state, &ScreenState::changed, this, &JobControls::redraw);
     redraw();

@@ -39,9 +39,12 @@ QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, 
         return [state, watch, rule = std::move(rule)](const QString &chunk) {
             if (!state)
                 return;
-            if (watch)
-                watch(chunk);
-            state->update([&] { rule(*state->_logs, chunk); });
+            // The chunk's lines and what it says of the progress land in one update.
+            state->update([&] {
+                rule(*state->_logs, chunk);
+                if (watch)
+                    watch(chunk);
+            });
             state->_scrollToBottom();
         };
     };

@@ -31,7 +31,8 @@ ChunkRule prefixed(QString prefix);
 // state update, followed by a request to keep the newest line in view. Once the state
 // is gone the tool runs on and its output is dropped. Yields the exit code; throws
 // Failure, before any output, when `docker` cannot be started, and JobStopped once the
-// run of a stopped `job` has ended. `watch` sees every chunk too (progress readers).
+// run of a stopped `job` has ended. `watch` sees every chunk too, inside the chunk's
+// update (progress readers set the state's fields there, without an update of their own).
 QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
                                ChunkRule standardOutput, ChunkRule standardError, Job *job = nullptr,
                                std::function<void(const QString &chunk)> watch = {});

@@ -84,7 +84,7 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
         auto reader = std::make_shared<progress::FfmpegReader>();
         const std::function<void(const QString &)> watch = [this, reader](const QString &chunk) {
             if (const std::optional<progress::Reading> reading = reader->feed(chunk))
-                _setProgress({reading->percent, reading->secondsLeft, {}});
+                _progress = {reading->percent, reading->secondsLeft, {}}; // inside the chunk's update
         };
         exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
                                           chunks::trimmed(), chunks::lines(progress), job, watch);

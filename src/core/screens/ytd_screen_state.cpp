@@ -103,7 +103,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         auto reader = std::make_shared<progress::YtdlpReader>();
         const std::function<void(const QString &)> watch = [this, reader, position](const QString &chunk) {
             if (const std::optional<progress::Reading> reading = reader->feed(chunk))
-                _setProgress({reading->percent, reading->secondsLeft, position});
+                _progress = {reading->percent, reading->secondsLeft, position}; // inside the chunk's update
         };
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
                                                     chunks::prefixed(errorPrefix), job, watch);
