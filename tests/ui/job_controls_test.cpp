@@ -253,8 +253,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
         QVERIFY(box->text().contains(QStringLiteral("\nAuto Batch 3 เรื่อง\n")));
         QCOMPARE(child<QPushButton>(box, "confirmStopButton")->text(), QStringLiteral("หยุดและออกจากระบบ"));
+        QPointer<QMessageBox> asked(box);
         QTest::mouseClick(child<QPushButton>(box, "cancelStopButton"), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return question() == nullptr; }));
+        QVERIFY(waitUntil([&] { return asked.isNull(); })); // the question is over
         QVERIFY(!job->isStopRequested());
         QVERIFY(test.navigator.replaced.isEmpty());
         test.runner.endJob(job);
