@@ -2,8 +2,28 @@
 
 #include "core/jobs/container_runner.h"
 #include "core/jobs/tool_job.h"
+#include "core/platform/file_panels.h"
+#include "core/platform/notices.h"
+#include "core/platform/url_opener.h"
 
 namespace corvalo {
+
+JobScreenState::JobScreenState(const Services &services, QString place, PickRule pickRule, QObject *parent)
+    : ScreenState(parent)
+    , _pickRule(std::move(pickRule))
+    , m_services(services)
+    , m_place(std::move(place))
+{
+}
+
+JobScreenState::JobScreenState(QObject *parent)
+    : ScreenState(parent)
+    , m_standIns(std::make_unique<Services>())
+    , m_services(*m_standIns)
+{
+}
+
+JobScreenState::~JobScreenState() = default;
 
 void JobScreenState::_stop()
 {
@@ -16,6 +36,60 @@ void JobScreenState::_setProgress(const JobProgress &progress)
     assign(_progress, progress);
 }
 
+void JobScreenState::_revealOutput()
+{
+    if (_revealPath)
+        m_services.urls->reveal(*_revealPath);
+}
+
+DropVerdict JobScreenState::_weighDrop(const QStringList &paths) const
+{
+    return drops::weigh(paths, _pickRule, isBusy());
+}
+
+void JobScreenState::_dropPaths(const QStringList &paths)
+{
+    const DropVerdict verdict = _weighDrop(paths);
+    if (verdict.notice)
+        m_services.notices->show(*verdict.notice);
+    if (!verdict.accepted())
+        return;
+    rememberFolder(verdict.chosen.first());
+    choose(verdict.chosen);
+}
+
+QCoro::Task<> JobScreenState::pick()
+{
+    QPointer<JobScreenState> self(this);
+    FilePanels &panels = *m_services.panels;
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const std::optional<FileTypeGroup> types = _pickRule.types;
+    const std::optional<QString> start = lastFolder();
+    QStringList chosen;
+    std::optional<QString> one;
+    switch (_pickRule.kind) {
+    case PickRule::OneFile: one = co_await panels.openFile(types, start); break;
+    case PickRule::SeveralFiles: chosen = co_await panels.openFiles(types, start); break;
+    case PickRule::Folder: one = co_await panels.chooseFolder(start); break;
+    }
+    if (one)
+        chosen.append(*one);
+    if (!self || chosen.isEmpty())
+        co_return;
+    rememberFolder(chosen.first());
+    choose(chosen);
+}
+
+std::optional<QString> JobScreenState::lastFolder() const
+{
+    return places::lastFolder(*m_services.preferences, m_place);
+}
+
+void JobScreenState::rememberFolder(const QString &path)
+{
+    places::remember(m_services.preferences, m_place, path);
+}
+
 QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QString &description, const JobBody &body)
 {
     QPointer<JobScreenState> self(this);
@@ -23,6 +97,7 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
     update([&] {
         _job = job;
         _progress = {};
+        _revealPath.reset();
     });
     JobEnd end;
     QCoro::Task<> steps = body(job);

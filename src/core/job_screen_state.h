@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/picking.h"
 #include "core/screen_state.h"
+#include "core/services.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvalo {
@@ -36,8 +40,9 @@ struct JobEnd
 // A job's body: its steps, each tool run handed the job.
 using JobBody = std::function<QCoro::Task<>(Job *job)>;
 
-// A screen that runs stoppable tool jobs: the running job, its progress, and the
-// user's stop.
+// A tool screen: the input its pick button chooses (or a drop onto it), the stoppable
+// jobs it runs on that input, their progress and the user's stop, and the output the
+// last job made, which the screen offers to show in the file manager.
 class JobScreenState : public ScreenState
 {
     Q_OBJECT
@@ -45,19 +50,50 @@ public:
     inline static const QString stoppedLine = QStringLiteral(
         "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)");
 
-    using ScreenState::ScreenState;
+    // A tool screen of `services` that takes its input by `pickRule`; `place` names the
+    // screen where its panels' last folder is kept ("converter").
+    JobScreenState(const Services &services, QString place, PickRule pickRule, QObject *parent = nullptr);
+    // A screen that takes no input of the user's: it works with stand-in services (its
+    // panels are cancelled, its notices go nowhere, nothing is remembered), is never
+    // busy and takes nothing it is given.
+    explicit JobScreenState(QObject *parent = nullptr);
+    ~JobScreenState() override;
 
-    QPointer<Job> _job; // the running job; null while idle
+    const PickRule _pickRule; // what the pick button chooses, and drops with it
+    QPointer<Job> _job;       // the running job; null while idle
     JobProgress _progress;
+    // What the last job made (a file, or a folder), offered to be shown: set when a job
+    // ends well, cleared when the next one starts.
+    std::optional<QString> _revealPath;
 
     // Stops the running job: its container ends and nothing further of it starts.
     void _stop();
     void _setProgress(const JobProgress &progress);
+    // Shows the last job's output in the system's file manager.
+    void _revealOutput();
+    // What a drop of local `paths` would choose, or why it would be refused.
+    DropVerdict _weighDrop(const QStringList &paths) const;
+    // Takes a drop as the pick button takes its choice; a refused drop (or the part of
+    // it that is left out) is told in a notice.
+    void _dropPaths(const QStringList &paths);
 
 protected:
     // The line that tells how a job that ended on its own went: the log's last line or
     // the status text. The job's summary unless its steps set one.
     virtual QString endSummary() const = 0;
+    // True while the screen's work keeps it from taking another input.
+    virtual bool isBusy() const { return false; }
+    // Takes what the pick panel or a drop chose: never empty, one path unless the pick
+    // rule takes several files.
+    virtual void choose(const QStringList &) {}
+
+    // Opens the pick rule's panel in the folder last used on this screen; a choice is
+    // remembered and taken by choose(), a cancelled panel changes nothing.
+    QCoro::Task<> pick();
+    // The folder last used on this screen, while it is still one; where its panels open.
+    std::optional<QString> lastFolder() const;
+    // Keeps the folder of `path` as the one last used on this screen.
+    void rememberFolder(const QString &path);
 
     // Runs `body` as this screen's job, listed by the runner as `description` until it
     // ends; `body` hands the job to every tool run and sets the job's summary when it
@@ -65,6 +101,16 @@ protected:
     // ended. The job runs on when the screen is discarded.
     // The caller keeps `description` and `body` alive while it awaits the job.
     QCoro::Task<JobEnd> runJob(ContainerRunner &runner, const QString &description, const JobBody &body);
+
+private:
+    // The services of a screen that takes no input; before m_services, which refers to it.
+    std::unique_ptr<Services> m_standIns;
+
+protected:
+    const Services &m_services;
+
+private:
+    const QString m_place;
 };
 
 } // namespace corvalo

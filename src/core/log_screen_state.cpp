@@ -2,6 +2,12 @@
 
 namespace corvalo {
 
+LogScreenState::LogScreenState(const Services &services, QString place, PickRule pickRule, QObject *parent)
+    : JobScreenState(services, std::move(place), std::move(pickRule), parent)
+    , _logs(new LiveLog(this))
+{
+}
+
 LogScreenState::LogScreenState(QObject *parent)
     : JobScreenState(parent)
     , _logs(new LiveLog(this))

@@ -16,6 +16,8 @@ class LogScreenState : public JobScreenState
 {
     Q_OBJECT
 public:
+    LogScreenState(const Services &services, QString place, PickRule pickRule, QObject *parent = nullptr);
+    // A log screen that takes no input of the user's (see JobScreenState).
     explicit LogScreenState(QObject *parent = nullptr);
 
     LiveLog *const _logs;

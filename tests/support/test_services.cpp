@@ -15,27 +15,34 @@ QStringList RecordingNotices::texts() const
     return result;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedFilePanels::openFile(std::optional<FileTypeGroup> group)
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::openFile(std::optional<FileTypeGroup> group,
+                                                                 std::optional<QString> startFolder)
 {
     groupsAsked.append(group);
+    startFolders.append(startFolder);
     co_return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 
-QCoro::Task<QStringList> ScriptedFilePanels::openFiles(std::optional<FileTypeGroup> group)
+QCoro::Task<QStringList> ScriptedFilePanels::openFiles(std::optional<FileTypeGroup> group,
+                                                       std::optional<QString> startFolder)
 {
     groupsAsked.append(group);
+    startFolders.append(startFolder);
     co_return filesAnswers.isEmpty() ? QStringList() : filesAnswers.dequeue();
 }
 
-QCoro::Task<std::optional<QString>> ScriptedFilePanels::saveFile(FileTypeGroup group, QString suggestedName)
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::saveFile(FileTypeGroup group, QString suggestedName,
+                                                                 std::optional<QString> startFolder)
 {
     groupsAsked.append(group);
     suggestedNames.append(suggestedName);
+    startFolders.append(startFolder);
     co_return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 
-QCoro::Task<std::optional<QString>> ScriptedFilePanels::chooseFolder()
+QCoro::Task<std::optional<QString>> ScriptedFilePanels::chooseFolder(std::optional<QString> startFolder)
 {
+    startFolders.append(startFolder);
     co_return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
 }
 

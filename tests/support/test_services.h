@@ -41,18 +41,22 @@ public:
 class ScriptedFilePanels : public FilePanels
 {
 public:
-    QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group) override;
-    QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group) override;
-    QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName) override;
-    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group,
+                                                 std::optional<QString> startFolder) override;
+    QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group, std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName,
+                                                 std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(std::optional<QString> startFolder) override;
 
     QQueue<std::optional<QString>> fileAnswers;   // openFile, saveFile
     QQueue<QStringList> filesAnswers;             // openFiles
     QQueue<std::optional<QString>> folderAnswers; // chooseFolder
 
-    // What the program asked for, in order.
+    // What the program asked for, in order: the type groups (not for folders), the
+    // suggested names (saving), and the start folders of every panel.
     QList<std::optional<FileTypeGroup>> groupsAsked;
     QStringList suggestedNames;
+    QList<std::optional<QString>> startFolders;
 };
 
 class RecordingUrlOpener : public UrlOpener
@@ -60,8 +64,10 @@ class RecordingUrlOpener : public UrlOpener
 public:
     bool canOpen(const QUrl &url) const override { return openable && url.isValid(); }
     void open(const QUrl &url) override { opened.append(url); }
+    void reveal(const QString &path) override { revealed.append(path); }
     bool openable = true;
     QList<QUrl> opened;
+    QStringList revealed;
 };
 
 // Records page replacements instead of making pages.

@@ -1,6 +1,7 @@
 // The window as an assistive technology meets it: every control named, reached by Tab,
 // the rail's destinations chosen however they are activated, and notices read out.
 
+#include "core/job_screen_state.h"
 #include "ui/platform/window_notices.h"
 #include "ui/shell/main_layout.h"
 #include "support/test_services.h"
@@ -64,6 +65,11 @@ private Q_SLOTS:
         QWidget *screen = main.currentScreen();
         QVERIFY(screen);
         QVERIFY(QTest::qWaitFor([&] { return screen->isVisible(); }));
+        // As after a job that ended well: the button that shows its output is there too.
+        auto *state = screen->findChild<JobScreenState *>();
+        QVERIFY(state);
+        state->update([&] { state->_revealPath = QStringLiteral("/tmp/output.mp4"); });
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("revealButton"))->isVisibleTo(screen));
 
         const QList<QWidget *> controls = tabControls(&main);
         QVERIFY2(controls.size() > 9, qPrintable(QString::number(controls.size())));

@@ -22,9 +22,9 @@ private Q_SLOTS:
                 && services.runner && services.navigator);
         QVERIFY(!services.urls->canOpen(QUrl(u"https://example.org"_s)));
         QVERIFY(!services.navigator->isShown(services.runner));
-        QCOMPARE(await(services.panels->openFile(std::nullopt)), std::nullopt);
-        QCOMPARE(await(services.panels->openFiles(std::nullopt)), QStringList());
-        QCOMPARE(await(services.panels->chooseFolder()), std::nullopt);
+        QCOMPARE(await(services.panels->openFile(std::nullopt, std::nullopt)), std::nullopt);
+        QCOMPARE(await(services.panels->openFiles(std::nullopt, std::nullopt)), QStringList());
+        QCOMPARE(await(services.panels->chooseFolder(std::nullopt)), std::nullopt);
         services.notices->show(u"nowhere"_s);
     }
 

@@ -4,22 +4,22 @@
 
 namespace corvalo {
 
-QCoro::Task<std::optional<QString>> AbsentFilePanels::openFile(std::optional<FileTypeGroup>)
+QCoro::Task<std::optional<QString>> AbsentFilePanels::openFile(std::optional<FileTypeGroup>, std::optional<QString>)
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<QStringList> AbsentFilePanels::openFiles(std::optional<FileTypeGroup>)
+QCoro::Task<QStringList> AbsentFilePanels::openFiles(std::optional<FileTypeGroup>, std::optional<QString>)
 {
     co_return QStringList();
 }
 
-QCoro::Task<std::optional<QString>> AbsentFilePanels::saveFile(FileTypeGroup, QString)
+QCoro::Task<std::optional<QString>> AbsentFilePanels::saveFile(FileTypeGroup, QString, std::optional<QString>)
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AbsentFilePanels::chooseFolder()
+QCoro::Task<std::optional<QString>> AbsentFilePanels::chooseFolder(std::optional<QString>)
 {
     co_return std::nullopt;
 }

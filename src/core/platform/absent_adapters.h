@@ -21,10 +21,12 @@ namespace corvalo {
 class AbsentFilePanels : public FilePanels
 {
 public:
-    QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group) override;
-    QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group) override;
-    QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName) override;
-    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group,
+                                                 std::optional<QString> startFolder) override;
+    QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group, std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName,
+                                                 std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(std::optional<QString> startFolder) override;
 };
 
 // Notices go nowhere.
@@ -41,12 +43,13 @@ public:
     void notify(const QString &, const QString &) override {}
 };
 
-// No address can be opened.
+// No address can be opened and nothing is shown.
 class AbsentUrlOpener : public UrlOpener
 {
 public:
     bool canOpen(const QUrl &) const override { return false; }
     void open(const QUrl &) override {}
+    void reveal(const QString &) override {}
 };
 
 // Holds no secret; storing one fails with "the secure credential store is not available".

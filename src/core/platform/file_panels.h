@@ -17,16 +17,20 @@ struct FileTypeGroup
 };
 
 // The system's open, save and choose-folder panels. A cancelled panel yields nothing.
+// Each opens in `startFolder` when one is given, else where the desktop chooses.
 class FilePanels
 {
 public:
     virtual ~FilePanels() = default;
 
-    virtual QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group) = 0;
+    virtual QCoro::Task<std::optional<QString>> openFile(std::optional<FileTypeGroup> group,
+                                                         std::optional<QString> startFolder) = 0;
     // Several files; an empty list when cancelled.
-    virtual QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group) = 0;
-    virtual QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName) = 0;
-    virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
+    virtual QCoro::Task<QStringList> openFiles(std::optional<FileTypeGroup> group,
+                                               std::optional<QString> startFolder) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(FileTypeGroup group, QString suggestedName,
+                                                         std::optional<QString> startFolder) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(std::optional<QString> startFolder) = 0;
 };
 
 } // namespace corvalo

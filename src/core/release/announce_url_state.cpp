@@ -1,6 +1,7 @@
 #include "core/release/announce_url_state.h"
 
 #include "core/paths.h"
+#include "core/picking.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/screen_state.h"
@@ -16,6 +17,9 @@ FileTypeGroup textFiles()
 {
     return {QStringLiteral("Text Files"), {QStringLiteral("txt")}};
 }
+
+// The torrent and batch screens keep their announce files in one place.
+const QString announcePlace = QStringLiteral("announce");
 } // namespace
 
 std::optional<QString> decodeAnnounceFile(const QByteArray &bytes)
@@ -68,9 +72,13 @@ QCoro::Task<> AnnounceUrlState::_saveAnnounceUrl()
         co_return;
     }
     const Services &services = m_services;
-    const std::optional<QString> path = co_await services.panels->saveFile(textFiles(), suggestedFileName);
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const FileTypeGroup types = textFiles();
+    const std::optional<QString> start = places::lastFolder(*services.preferences, announcePlace);
+    const std::optional<QString> path = co_await services.panels->saveFile(types, suggestedFileName, start);
     if (!self || !path)
         co_return;
+    places::remember(services.preferences, announcePlace, *path);
 
     QFile file(*path);
     const QByteArray bytes = address.toUtf8();
@@ -86,9 +94,13 @@ QCoro::Task<> AnnounceUrlState::_loadAnnounceUrl()
 {
     QPointer<AnnounceUrlState> self(this);
     const Services &services = m_services;
-    const std::optional<QString> path = co_await services.panels->openFile(textFiles());
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const std::optional<FileTypeGroup> types = textFiles();
+    const std::optional<QString> start = places::lastFolder(*services.preferences, announcePlace);
+    const std::optional<QString> path = co_await services.panels->openFile(types, start);
     if (!self || !path)
         co_return;
+    places::remember(services.preferences, announcePlace, *path);
 
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -81,8 +81,11 @@ QStringList posterArguments(const Item &item)
 } // namespace batch
 
 BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
-    : LogScreenState(parent)
-    , m_services(services)
+    : LogScreenState(services, QStringLiteral("batch"),
+                     {PickRule::SeveralFiles, FileTypeGroup{QStringLiteral("Video Files"),
+                                                            {QStringLiteral("mkv"), QStringLiteral("mp4"),
+                                                             QStringLiteral("avi"), QStringLiteral("webm")}}},
+                     parent)
     , m_announce(new AnnounceUrlState(services, this))
 {
     _loadInitialData();
@@ -97,16 +100,14 @@ QString BatchScreenState::countText(qsizetype count)
 
 QCoro::Task<> BatchScreenState::_pickFiles()
 {
-    QPointer<BatchScreenState> self(this);
-    const FileTypeGroup videos{QStringLiteral("Video Files"),
-                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
-                                QStringLiteral("webm")}};
-    const QStringList picked = co_await m_services.panels->openFiles(videos);
-    if (!self || picked.isEmpty())
-        co_return;
+    return pick();
+}
+
+void BatchScreenState::choose(const QStringList &chosen)
+{
     update([&] {
-        _selectedFiles = picked;
-        _logs->append(QStringLiteral("📂 เลือกไฟล์เตรียมประมวลผลทั้งหมด ") + QString::number(picked.size())
+        _selectedFiles = chosen;
+        _logs->append(QStringLiteral("📂 เลือกไฟล์เตรียมประมวลผลทั้งหมด ") + QString::number(chosen.size())
                       + QStringLiteral(" เรื่อง"));
     });
 }
@@ -138,12 +139,10 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     });
 
     const QStringList videos = _selectedFiles;
-    auto started = std::make_shared<qsizetype>(0); // videos taken from their place so far
+    auto tally = std::make_shared<Tally>();
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
-    const JobBody body = [this, videos, announce, started](Job *job) {
-        return processAll(videos, announce, job, started);
-    };
+    const JobBody body = [this, videos, announce, tally](Job *job) { return processAll(videos, announce, job, tally); };
     const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
@@ -151,7 +150,7 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         // The videos already taken are in their title folders; the rest stay chosen.
         _reportEnd(end, QString());
         update([&] {
-            _selectedFiles = videos.mid(*started);
+            _selectedFiles = videos.mid(tally->started);
             _isProcessing = false;
         });
         co_return;
@@ -160,13 +159,13 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         _logs->append(separator);
         _logs->append(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
         _selectedFiles.clear();
+        _revealPath = tally->lastTitleFolder;
         _isProcessing = false;
     });
     _scrollToBottom();
 }
 
-QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, Job *job,
-                                           std::shared_ptr<qsizetype> started)
+QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<Tally> tally)
 {
     QPointer<BatchScreenState> self(this);
     const qsizetype count = videos.size();
@@ -193,9 +192,11 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             if (self)
                 _setProgress({reading.percent, reading.secondsLeft, position});
         };
-        *started = i + 1;
+        tally->started = i + 1;
         const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
         job->throwIfStopped();
+        if (!failure)
+            tally->lastTitleFolder = item.titleFolder;
         if (!self)
             co_return;
         // A video whose turn ended early still counts its steps as done.

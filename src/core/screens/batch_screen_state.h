@@ -58,24 +58,37 @@ public:
     AnnounceUrlState *announce() const { return m_announce; }
     bool _isProcessing = false;
 
+    // Asks for videos (or takes dropped ones); the chosen replace those chosen before.
     QCoro::Task<> _pickFiles();
+    // Runs every chosen video's turn; a run that gets to its end offers the title folder
+    // of its last video that ended well to be shown.
     QCoro::Task<> _startBatchProcess();
     QCoro::Task<> _loadInitialData();
 
     // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
     static QString countText(qsizetype count);
 
+protected:
+    bool isBusy() const override { return _isProcessing; }
+    void choose(const QStringList &chosen) override;
+
 private:
-    // Every video's turn in order, reporting progress by finished steps; `started`
-    // counts the videos taken from their place. Throws JobStopped once `job` is stopped.
-    QCoro::Task<> processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<qsizetype> started);
+    // What a run got through so far.
+    struct Tally
+    {
+        qsizetype started = 0;                  // videos taken from their place
+        std::optional<QString> lastTitleFolder; // of the last video whose turn ended well
+    };
+
+    // Every video's turn in order, reporting progress by finished steps and keeping its
+    // `tally`. Throws JobStopped once `job` is stopped.
+    QCoro::Task<> processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<Tally> tally);
     // One video's turn: its folder, the move, then the three tools, each refused when its
     // output is already there. Runs to its end even when the state goes meanwhile, unless
     // the job is stopped: then the tool in flight ends, its incomplete output is removed,
     // and no further step starts. `stepDone` is called after each tool run.
     QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
 
-    const Services &m_services;
     AnnounceUrlState *m_announce;
 };
 

@@ -18,21 +18,23 @@
 namespace corvalo {
 
 ConverterScreenState::ConverterScreenState(Services &services, QObject *parent)
-    : LogScreenState(parent)
-    , m_services(services)
+    : LogScreenState(services, QStringLiteral("converter"),
+                     {PickRule::OneFile,
+                      FileTypeGroup{QStringLiteral("Video files"),
+                                    {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"),
+                                     QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("ts")}}},
+                     parent)
 {
 }
 
 QCoro::Task<> ConverterScreenState::_pickFile()
 {
-    QPointer<ConverterScreenState> self(this);
-    const FileTypeGroup videos{QStringLiteral("Video files"),
-                               {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"),
-                                QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("ts")}};
-    const std::optional<QString> path = co_await m_services.panels->openFile(videos);
-    if (!self || !path)
-        co_return;
-    update([&] { _selectedFilePath = *path; });
+    return pick();
+}
+
+void ConverterScreenState::choose(const QStringList &chosen)
+{
+    update([&] { _selectedFilePath = chosen.first(); });
 }
 
 void ConverterScreenState::_selectFormat(const QString &format)
@@ -99,6 +101,7 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
         if (exitCode == 0) {
             _logs->append(separatorLine);
             _logs->append(successLine);
+            _revealPath = outputPath;
             job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName);
         } else {
             _logs->append(

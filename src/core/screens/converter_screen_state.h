@@ -29,18 +29,22 @@ public:
     const QStringList _formats{QStringLiteral("MP4"), QStringLiteral("MKV"), QStringLiteral("WEBM")};
     bool _isConverting = false;
 
-    // Asks for a video in the open panel; a cancelled panel changes nothing.
+    // Asks for a video in the open panel; a cancelled panel changes nothing. A dropped
+    // video is taken the same way.
     QCoro::Task<> _pickFile();
     // Runs one conversion of the chosen file into the chosen format.
     QCoro::Task<> _startConversion();
     // The drop-down's choice; a running conversion keeps the format it started with.
     void _selectFormat(const QString &format);
 
-private:
-    // The conversion itself, from its place lines to its closing line.
-    QCoro::Task<> convert(QString sourcePath, QString format, Job *job);
+protected:
+    bool isBusy() const override { return _isConverting; }
+    void choose(const QStringList &chosen) override;
 
-    Services &m_services;
+private:
+    // The conversion itself, from its place lines to its closing line; a finished one
+    // offers the new file to be shown.
+    QCoro::Task<> convert(QString sourcePath, QString format, Job *job);
 };
 
 } // namespace corvalo

@@ -28,22 +28,23 @@ const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
 } // namespace
 
 PosterScreenState::PosterScreenState(const Services &services, QObject *parent)
-    : JobScreenState(parent)
-    , m_services(services)
+    : JobScreenState(services, QStringLiteral("poster"), {PickRule::OneFile, videoFiles}, parent)
 {
 }
 
 QCoro::Task<> PosterScreenState::_pickVideo()
 {
-    QPointer<PosterScreenState> self(this);
-    const std::optional<QString> chosen = co_await m_services.panels->openFile(videoFiles);
-    if (!self || !chosen)
-        co_return;
+    return pick();
+}
+
+void PosterScreenState::choose(const QStringList &chosen)
+{
     update([&] {
-        _selectedVideoPath = *chosen;
+        _selectedVideoPath = chosen.first();
         _selectedFramePath.reset();
         _framePaths = QStringList();
-        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(*chosen);
+        _revealPath.reset();
+        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(chosen.first());
     });
 }
 
@@ -131,12 +132,15 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
     try {
         const FileTypeGroup images{QStringLiteral("Image Files"), {QStringLiteral("png")}};
         const QString suggested = poster::suggestedPosterName(_selectedVideoPath.value_or(QString()));
-        const std::optional<QString> target = co_await m_services.panels->saveFile(images, suggested);
+        const std::optional<QString> start = lastFolder();
+        const std::optional<QString> target = co_await m_services.panels->saveFile(images, suggested, start);
         if (!self)
             co_return;
         if (target) {
+            rememberFolder(*target);
             update([&] {
                 _isSaving = true;
+                _revealPath.reset();
                 _statusMessage = QStringLiteral("กำลังจับภาพและสร้างไฟล์โปสเตอร์...");
             });
             co_await QCoro::sleepFor(captureDelay);
@@ -151,6 +155,7 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
             files::writeWholeFile(*target, png);
             update([&] {
                 _statusMessage = QStringLiteral("🎉 บันทึกโปสเตอร์เสร็จสมบูรณ์!\n📁 ไฟล์: ") + paths::baseName(*target);
+                _revealPath = *target;
             });
         }
     } catch (const std::exception &error) {

@@ -32,11 +32,13 @@ public:
     QString _titleField = initialTitle;
     QSizeF _posterBox; // the preview's 16:9 box in units, as the view lays it out
 
-    // Asks for a video; a chosen one empties the grid and forgets the chosen still.
+    // Asks for a video (or takes a dropped one); a chosen one empties the grid and
+    // forgets the chosen still.
     QCoro::Task<> _pickVideo();
     // Probes the duration and extracts 16 stills at random times, one after another.
     QCoro::Task<> _generateFrames();
-    // Asks where to save, then renders the poster at twice the preview box's size into a PNG.
+    // Asks where to save, then renders the poster at twice the preview box's size into a
+    // PNG, which is then offered to be shown.
     QCoro::Task<> _captureAndSavePoster();
     // The clicked still and the typed title, each in one update.
     void _chooseFrame(const QString &path) { assign(_selectedFramePath, std::optional<QString>(path)); }
@@ -49,12 +51,12 @@ public:
 
 protected:
     QString endSummary() const override { return _statusMessage; }
+    bool isBusy() const override { return _isExtracting || _isSaving; }
+    void choose(const QStringList &chosen) override;
 
 private:
     // The probe and the stills, up to the status text of the outcome.
     QCoro::Task<> extractFrames(QString video, Job *job);
-
-    const Services &m_services;
 };
 
 } // namespace corvalo

@@ -42,24 +42,26 @@ QStringList sheetArguments(const QString &videoPath, const QString &grid, int wi
 } // namespace thumbnail
 
 ThumbnailScreenState::ThumbnailScreenState(const Services &services, QObject *parent)
-    : JobScreenState(parent)
-    , m_services(services)
+    : JobScreenState(services, QStringLiteral("thumbnail"),
+                     {PickRule::OneFile, FileTypeGroup{QStringLiteral("Video Files"),
+                                                       {QStringLiteral("mkv"), QStringLiteral("mp4"),
+                                                        QStringLiteral("avi"), QStringLiteral("webm")}}},
+                     parent)
 {
 }
 
 QCoro::Task<> ThumbnailScreenState::_pickFile()
 {
-    QPointer<ThumbnailScreenState> self(this);
-    const FileTypeGroup videos{QStringLiteral("Video Files"),
-                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
-                                QStringLiteral("webm")}};
-    const std::optional<QString> chosen = co_await m_services.panels->openFile(videos);
-    if (!self || !chosen)
-        co_return;
+    return pick();
+}
+
+void ThumbnailScreenState::choose(const QStringList &chosen)
+{
     update([&] {
-        _selectedFilePath = *chosen;
+        _selectedFilePath = chosen.first();
         _thumbnailPath.reset();
-        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(*chosen);
+        _revealPath.reset();
+        _statusMessage = QStringLiteral("เตรียมพร้อม:\n") + paths::baseName(chosen.first());
     });
 }
 
@@ -108,6 +110,7 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
             _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
                              + QStringLiteral(" px)");
             _thumbnailPath = outputPath;
+            _revealPath = outputPath;
         }
     });
 }

@@ -51,7 +51,7 @@ public:
     QString _selectedWidth = QStringLiteral("1024");
     QString _customWidthField = QStringLiteral("1024");
 
-    // Asks for a video; a chosen one forgets the sheet shown so far.
+    // Asks for a video (or takes a dropped one); a chosen one forgets the sheet shown so far.
     QCoro::Task<> _pickFile();
     // Makes the contact sheet of the chosen video and shows it.
     QCoro::Task<> _generateThumbnail();
@@ -63,12 +63,12 @@ public:
 
 protected:
     QString endSummary() const override { return _statusMessage; }
+    bool isBusy() const override { return _isGenerating; }
+    void choose(const QStringList &chosen) override;
 
 private:
-    // The vcsi run and its outcome in the status text.
+    // The vcsi run and its outcome in the status text; a sheet made is offered to be shown.
     QCoro::Task<> makeSheet(QString video, QString grid, int width, Job *job);
-
-    const Services &m_services;
 };
 
 } // namespace corvalo

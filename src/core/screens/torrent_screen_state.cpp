@@ -75,8 +75,7 @@ QStringList arguments(const Plan &plan, const QString &announce, const QString &
 } // namespace torrent
 
 TorrentScreenState::TorrentScreenState(const Services &services, QObject *parent)
-    : LogScreenState(parent)
-    , m_services(services)
+    : LogScreenState(services, QStringLiteral("torrent"), {PickRule::OneFile, std::nullopt}, parent)
     , m_announce(new AnnounceUrlState(services, this))
 {
     _loadSavedUrl();
@@ -94,11 +93,12 @@ void TorrentScreenState::setPrivate(bool value)
 
 QCoro::Task<> TorrentScreenState::_pickFile()
 {
-    QPointer<TorrentScreenState> self(this);
-    const std::optional<QString> path = co_await m_services.panels->openFile(std::nullopt);
-    if (!self || !path)
-        co_return;
-    update([&] { _selectedFilePath = *path; });
+    return pick();
+}
+
+void TorrentScreenState::choose(const QStringList &chosen)
+{
+    update([&] { _selectedFilePath = chosen.first(); });
 }
 
 QCoro::Task<> TorrentScreenState::_startHashing()
@@ -179,6 +179,7 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
         if (exitCode == 0) {
             _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
             _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + paths::join(plan.sourceFolder, plan.torrentName));
+            _revealPath = torrentPath;
         } else {
             _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")
                           + QString::number(exitCode) + u')');

@@ -60,15 +60,20 @@ public:
     void setPieceSize(const QString &value);
     void setPrivate(bool value);
 
+    // Asks for any file (or takes a dropped one).
     QCoro::Task<> _pickFile();
     QCoro::Task<> _startHashing();
     QCoro::Task<> _loadSavedUrl();
 
+protected:
+    bool isBusy() const override { return _isHashing; }
+    void choose(const QStringList &chosen) override;
+
 private:
-    // The run itself: the plain name, then mktorrent, up to the closing lines.
+    // The run itself: the plain name, then mktorrent, up to the closing lines; a torrent
+    // made is offered to be shown.
     QCoro::Task<> hash(torrent::Plan plan, QString announce, Job *job);
 
-    const Services &m_services;
     AnnounceUrlState *m_announce;
 };
 

@@ -18,21 +18,21 @@
 namespace corvalo {
 
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
-    : LogScreenState(parent)
+    : LogScreenState(services, QStringLiteral("downloader"), {PickRule::Folder, std::nullopt}, parent)
     , _qualities(ytd::qualities())
     , _selectedQuality(ytd::bestQuality)
     , _formats(ytd::formats())
-    , m_services(services)
 {
 }
 
 QCoro::Task<> YtdScreenState::_pickDirectory()
 {
-    QPointer<YtdScreenState> self(this);
-    const std::optional<QString> folder = co_await m_services.panels->chooseFolder();
-    if (!self || !folder)
-        co_return;
-    update([&] { _outputDirectory = *folder; });
+    return pick();
+}
+
+void YtdScreenState::choose(const QStringList &chosen)
+{
+    update([&] { _outputDirectory = chosen.first(); });
 }
 
 void YtdScreenState::_selectQuality(const QString &quality)
@@ -88,6 +88,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     QPointer<YtdScreenState> self(this);
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
     const qsizetype total = queue.size();
+    bool anyDownloaded = false;
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
         update([&] {
@@ -109,6 +110,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                                                     chunks::prefixed(errorPrefix), job, watch);
         if (!self)
             co_return;
+        anyDownloaded = anyDownloaded || exitCode == 0;
         update([&] {
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
@@ -123,6 +125,8 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     update([&] {
         _logs->append(separatorLine);
         _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));
+        if (anyDownloaded)
+            _revealPath = _outputDirectory;
     });
 }
 

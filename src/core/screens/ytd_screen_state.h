@@ -33,9 +33,11 @@ public:
     QString _selectedFormat = QStringLiteral("MKV");
     bool _isDownloading = false;
 
-    // Asks for the destination folder; a cancelled panel changes nothing.
+    // Asks for the destination folder (or takes a dropped one); a cancelled panel
+    // changes nothing.
     QCoro::Task<> _pickDirectory();
-    // Downloads every address of the address field, one after another.
+    // Downloads every address of the address field, one after another; when any of them
+    // came down, the destination folder is offered to be shown.
     QCoro::Task<> _startDownload();
     // What the user types, each in one update.
     void _setUrlText(const QString &text) { assign(_urlField, text); }
@@ -44,11 +46,13 @@ public:
     void _selectQuality(const QString &quality);
     void _selectFormat(const QString &format);
 
+protected:
+    bool isBusy() const override { return _isDownloading; }
+    void choose(const QStringList &chosen) override;
+
 private:
     // The queue itself, one address after another, up to its closing line.
     QCoro::Task<> download(QStringList queue, QString proxy, Job *job);
-
-    Services &m_services;
 };
 
 } // namespace corvalo

@@ -25,6 +25,9 @@ public:
     inline static const QString usernameKey = QStringLiteral("username");
     inline static const QString savedAnnounceUrlKey = QStringLiteral("savedAnnounceUrl");
 
+    // The key of the folder last used at `place` (a screen's name): "lastFolder.converter".
+    static QString lastFolderKey(const QString &place) { return QStringLiteral("lastFolder.") + place; }
+
     // The user's store of the platform.
     static std::unique_ptr<PreferencesStore> forUser();
     // A store in the INI file at `path` (tests, other profiles).

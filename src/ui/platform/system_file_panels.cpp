@@ -37,40 +37,46 @@ QCoro::Task<QStringList> runDialog(QFileDialog *dialog)
     co_return chosen;
 }
 
-QFileDialog *makeDialog(QWidget *window, QFileDialog::FileMode mode, const std::optional<FileTypeGroup> &group)
+QFileDialog *makeDialog(QWidget *window, QFileDialog::FileMode mode, const std::optional<FileTypeGroup> &group,
+                        const std::optional<QString> &startFolder)
 {
     auto *dialog = new QFileDialog(window);
     dialog->setFileMode(mode);
     if (group)
         dialog->setNameFilter(SystemFilePanels::nameFilter(*group));
+    if (startFolder)
+        dialog->setDirectory(*startFolder);
     return dialog;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> SystemFilePanels::openFile(std::optional<FileTypeGroup> group)
+QCoro::Task<std::optional<QString>> SystemFilePanels::openFile(std::optional<FileTypeGroup> group,
+                                                               std::optional<QString> startFolder)
 {
-    const QStringList chosen = co_await runDialog(makeDialog(m_window, QFileDialog::ExistingFile, group));
+    const QStringList chosen = co_await runDialog(makeDialog(m_window, QFileDialog::ExistingFile, group, startFolder));
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
 }
 
-QCoro::Task<QStringList> SystemFilePanels::openFiles(std::optional<FileTypeGroup> group)
+QCoro::Task<QStringList> SystemFilePanels::openFiles(std::optional<FileTypeGroup> group,
+                                                     std::optional<QString> startFolder)
 {
-    co_return co_await runDialog(makeDialog(m_window, QFileDialog::ExistingFiles, group));
+    co_return co_await runDialog(makeDialog(m_window, QFileDialog::ExistingFiles, group, startFolder));
 }
 
-QCoro::Task<std::optional<QString>> SystemFilePanels::saveFile(FileTypeGroup group, QString suggestedName)
+QCoro::Task<std::optional<QString>> SystemFilePanels::saveFile(FileTypeGroup group, QString suggestedName,
+                                                               std::optional<QString> startFolder)
 {
-    QFileDialog *dialog = makeDialog(m_window, QFileDialog::AnyFile, group);
+    QFileDialog *dialog = makeDialog(m_window, QFileDialog::AnyFile, group, startFolder);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);
     const QStringList chosen = co_await runDialog(dialog);
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
 }
 
-QCoro::Task<std::optional<QString>> SystemFilePanels::chooseFolder()
+QCoro::Task<std::optional<QString>> SystemFilePanels::chooseFolder(std::optional<QString> startFolder)
 {
-    QFileDialog *dialog = makeDialog(m_window, QFileDialog::Directory, std::nullopt);
+    QFileDialog *dialog = makeDialog(m_window, QFileDialog::Directory, std::nullopt, startFolder);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     const QStringList chosen = co_await runDialog(dialog);
     co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());

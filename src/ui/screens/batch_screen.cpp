@@ -10,6 +10,8 @@
 #include "ui/platform/window_notices.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/log/log_panel.h"
+#include "ui/drop_overlay.h"
+#include "ui/reveal_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +72,8 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
 
     auto *log = new LogPanel(m_state, QStringLiteral("Live Status Log:"), LogPanel::byOutcome(), this);
     layout->addWidget(log, 1);
+    layout->addWidget(new RevealButton(m_state, this), 0, Qt::AlignLeft);
+    new DropOverlay(m_state, this);
 
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFiles(); });
     connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_startBatchProcess(); });

@@ -11,6 +11,8 @@
 #include "ui/platform/window_notices.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/log/log_panel.h"
+#include "ui/drop_overlay.h"
+#include "ui/reveal_button.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +100,8 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
 
     auto *log = new LogPanel(m_state, QStringLiteral("Hashing Log:"), LogPanel::uniform(LogPanel::orange()), this);
     layout->addWidget(log, 1);
+    layout->addWidget(new RevealButton(m_state, this), 0, Qt::AlignLeft);
+    new DropOverlay(m_state, this);
 
     connect(m_pieceSize, &QComboBox::activated, this,
             [this](int index) { m_state->setPieceSize(m_pieceSize->itemData(index).toString()); });

@@ -9,6 +9,8 @@
 #include "ui/platform/window_notices.h"
 #include "ui/elided_text_label.h"
 #include "ui/log/log_panel.h"
+#include "ui/drop_overlay.h"
+#include "ui/reveal_button.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -124,6 +126,8 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     auto *logPanel = new LogPanel(m_state, QStringLiteral("Live Terminal Log:"), LogPanel::uniform(LogPanel::green()),
                                   this);
     layout->addWidget(logPanel, 1);
+    layout->addWidget(new RevealButton(m_state, this), 0, Qt::AlignLeft);
+    new DropOverlay(m_state, this);
 
     connect(m_urlEdit, &QPlainTextEdit::textChanged, m_state,
             [this] { m_state->_setUrlText(m_urlEdit->toPlainText()); });

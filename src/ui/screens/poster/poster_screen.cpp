@@ -10,6 +10,8 @@
 #include "ui/screens/poster/frame_grid.h"
 #include "core/screens/poster_drawing.h"
 #include "ui/screens/poster/poster_preview.h"
+#include "ui/drop_overlay.h"
+#include "ui/reveal_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,7 @@ PosterScreen::PosterScreen(const Services &services, QWidget *parent)
     layout->setSpacing(24);
     layout->addWidget(buildLeftColumn(), 1);
     layout->addWidget(buildRightColumn(), 1);
+    new DropOverlay(m_state, this);
 
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickVideo(); });
     connect(m_extract, &QPushButton::clicked, m_state, [state = m_state] { state->_generateFrames(); });
@@ -67,7 +70,11 @@ QWidget *PosterScreen::buildLeftColumn()
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText, theme::dimmed());
     m_status->setPalette(palette);
-    layout->addWidget(m_status);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setSpacing(16);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(new RevealButton(m_state, column), 0, Qt::AlignTop);
+    layout->addLayout(statusRow);
 
     m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"),
                                column);

@@ -7,6 +7,8 @@
 #include "ui/theme.h"
 #include "ui/platform/system_file_panels.h"
 #include "ui/screens/thumbnail/sheet_view.h"
+#include "ui/drop_overlay.h"
+#include "ui/reveal_button.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -114,7 +116,11 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     QFont statusFont = m_status->font();
     statusFont.setPixelSize(16);
     m_status->setFont(statusFont);
-    layout->addWidget(m_status);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setSpacing(16);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(new RevealButton(m_state, this), 0, Qt::AlignTop);
+    layout->addLayout(statusRow);
 
     auto *pictureArea = new QWidget(this);
     pictureArea->setObjectName(QStringLiteral("thumbnailPictureArea"));
@@ -130,6 +136,7 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     m_pictureStack->addWidget(spinnerPage);
     m_pictureStack->addWidget(m_sheet);
     layout->addWidget(pictureArea, 1);
+    new DropOverlay(m_state, this);
 
     connect(m_columns, &QLineEdit::textEdited, m_state, &ThumbnailScreenState::_setColumns);
     connect(m_rows, &QLineEdit::textEdited, m_state, &ThumbnailScreenState::_setRows);
