@@ -2,7 +2,10 @@
 // line, beside the same `docker run` started from a shell, on the real engine. Prints
 // the median of several runs of each and the program's own added time.
 //
-//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_converter_job_bench [runs]
+//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_converter_job_bench [runs] [hidden]
+//
+// With "hidden" the screen is made but never shown, so its state and the runner are
+// measured without any drawing.
 
 #include "core/commands/ffmpeg.h"
 #include "ui/screens/converter_screen.h"
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const bool hidden = argc > 2 && qstrcmp(argv[2], "hidden") == 0;
 
     const QString missing = missingEngine({commands::ffmpegImage});
     if (!missing.isEmpty()) {
@@ -64,7 +68,8 @@ int main(int argc, char **argv)
     TestServices env;
     ConverterScreen screen(env.services);
     screen.resize(900, 700);
-    screen.show();
+    if (!hidden)
+        screen.show();
     screen.state()->_selectedFilePath = dir.filePath(QStringLiteral("clip.mkv"));
     auto *button = screen.findChild<QPushButton *>(QStringLiteral("startConversionButton"));
 
@@ -125,8 +130,8 @@ int main(int argc, char **argv)
             added.append(programMs - shellMs);
         }
     }
-    std::printf("converter job, %d runs: median program %.1f ms, median shell docker run %.1f ms, "
+    std::printf("converter job (%s), %d runs: median program %.1f ms, median shell docker run %.1f ms, "
                 "program's added time (median of paired differences) %.1f ms\n",
-                runs, median(program), median(shell), median(added));
+                hidden ? "screen hidden" : "screen shown", runs, median(program), median(shell), median(added));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/job_screen_state.h"
 #include "core/jobs/progress.h"
 #include "ui/theme.h"
+#include "ui/thin_progress_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ JobControls::JobControls(JobScreenState *state, QWidget *parent)
     , m_state(state)
     , m_stop(new QPushButton(stopText, parent))
     , m_row(new QWidget(parent))
-    , m_bar(new QProgressBar(m_row))
+    , m_bar(new ThinProgressBar(m_row))
     , m_text(new QLabel(m_row))
 {
     m_stop->setObjectName(QStringLiteral("stopButton"));
@@ -34,7 +35,6 @@ JobControls::JobControls(JobScreenState *state, QWidget *parent)
     m_bar->setObjectName(QStringLiteral("progressBar"));
     m_bar->setAccessibleName(progressName);
     m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     layout->addWidget(m_bar, 1);
     m_text->setObjectName(QStringLiteral("progressText"));

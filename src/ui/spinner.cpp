@@ -1,22 +1,16 @@
 #include "ui/spinner.h"
 
+#include "ui/animation_clock.h"
 #include "ui/theme.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace corvalo {
 
 namespace {
-QVariantAnimation *makeTurn(QObject *parent)
-{
-    auto *turn = new QVariantAnimation(parent);
-    turn->setStartValue(0.0);
-    turn->setEndValue(360.0);
-    turn->setDuration(1000);
-    turn->setLoopCount(-1);
-    return turn;
-}
+constexpr int turnMilliseconds = 1000; // one full turn a second
 } // namespace
 
 Spinner::Spinner(int size, int stroke, QColor colour, QWidget *parent)
@@ -24,12 +18,11 @@ Spinner::Spinner(int size, int stroke, QColor colour, QWidget *parent)
     , m_size(size)
     , m_stroke(stroke)
     , m_colour(colour.isValid() ? colour : theme::primary())
-    , m_turn(makeTurn(this))
+    , m_turn(new AnimationClock(this, turnMilliseconds))
 {
     setObjectName(QStringLiteral("spinner"));
     setAccessibleName(QStringLiteral("Loading"));
     setFixedSize(size, size);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize Spinner::sizeHint() const
@@ -50,7 +43,7 @@ void Spinner::paintArc(QPainter &painter, const QRectF &box, int stroke, const Q
 void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintArc(painter, rect(), m_stroke, m_colour, m_turn->currentValue().toReal());
+    paintArc(painter, rect(), m_stroke, m_colour, m_turn->phase() * 360);
 }
 
 void Spinner::showEvent(QShowEvent *event)
@@ -67,24 +60,20 @@ void Spinner::hideEvent(QHideEvent *event)
 
 BusyButton::BusyButton(const QIcon &icon, const QString &label, QWidget *parent)
     : QPushButton(icon, label, parent)
-    , m_idleIcon(icon)
     , m_idleLabel(label)
-    , m_turn(makeTurn(this))
+    , m_turn(new AnimationClock(this, turnMilliseconds))
 {
     setIconSize(QSize(20, 20));
     setMinimumHeight(48);
     setCursor(Qt::PointingHandCursor);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, &BusyButton::paintSpinnerFrame);
 }
 
 void BusyButton::setIdle(const QIcon &icon, const QString &label)
 {
-    m_idleIcon = icon;
     m_idleLabel = label;
-    if (!m_busy) {
-        setIcon(icon);
+    setIcon(icon); // drawn again once the button is idle
+    if (!m_busy)
         setText(label);
-    }
 }
 
 void BusyButton::setBusy(bool busy, const QString &busyLabel)
@@ -96,27 +85,39 @@ void BusyButton::setBusy(bool busy, const QString &busyLabel)
     if (busy) {
         setText(busyLabel);
         m_turn->start();
-        paintSpinnerFrame();
     } else {
         m_turn->stop();
-        setIcon(m_idleIcon);
         setText(m_idleLabel);
     }
+    update();
 }
 
-void BusyButton::paintSpinnerFrame()
+void BusyButton::paintEvent(QPaintEvent *)
 {
-    QPixmap frame(40, 40);
-    frame.setDevicePixelRatio(2.0);
+    // What QPushButton draws, with the spinner's current frame as the icon while busy.
+    // The button keeps its idle icon, so its size does not change between frames.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (m_busy)
+        option.icon = spinnerFrame();
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+QIcon BusyButton::spinnerFrame() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap frame(QSize(20, 20) * ratio);
+    frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     {
         QPainter painter(&frame);
-        Spinner::paintArc(painter, QRectF(0, 0, 20, 20), 2, Qt::white, m_turn->currentValue().toReal());
+        Spinner::paintArc(painter, QRectF(0, 0, 20, 20), 2, Qt::white, m_turn->phase() * 360);
     }
     QIcon icon;
     icon.addPixmap(frame, QIcon::Normal);
     icon.addPixmap(frame, QIcon::Disabled);
-    setIcon(icon);
+    return icon;
 }
 
 } // namespace corvalo

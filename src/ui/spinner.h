@@ -4,9 +4,11 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QVariantAnimation;
+
 
 namespace corvalo {
+
+class AnimationClock;
 
 // A circular progress indicator: an arc that turns while the widget is shown.
 class Spinner : public QWidget
@@ -27,11 +29,13 @@ private:
     int m_size;
     int m_stroke;
     QColor m_colour;
-    QVariantAnimation *m_turn;
+    AnimationClock *m_turn;
 };
 
 // A push button that, while busy, is disabled and shows a small white spinner
-// (20 by 20, stroke 2) in place of its icon and a busy label.
+// (20 by 20, stroke 2) in place of its icon and a busy label. The spinner's frames are
+// drawn by the button's own paint: a frame repaints the button and nothing else (setting
+// an icon per frame would lay the whole window out again sixty times a second).
 class BusyButton : public QPushButton
 {
     Q_OBJECT
@@ -42,13 +46,15 @@ public:
     void setBusy(bool busy, const QString &busyLabel = QString());
     bool isBusy() const { return m_busy; }
 
-private:
-    void paintSpinnerFrame();
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
-    QIcon m_idleIcon;
+private:
+    QIcon spinnerFrame() const;
+
     QString m_idleLabel;
     bool m_busy = false;
-    QVariantAnimation *m_turn;
+    AnimationClock *m_turn;
 };
 
 } // namespace corvalo

@@ -125,6 +125,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         for (const QString &line : lines)
             log.append(line);
+        QTest::qWait(2 * LogView::frameMilliseconds); // new lines are drawn at the next frame
         LogView *view = panel.view();
         PaintCounter paints(view->viewport());
 

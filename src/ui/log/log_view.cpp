@@ -55,6 +55,12 @@ LogView::LogView(LiveLog *log, LineColour colour, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(3 * m_lineSpacing);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    m_nextFrame.setSingleShot(true);
+    m_nextFrame.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextFrame, &QTimer::timeout, this, [this] {
+        updateScrollRange();
+        viewport()->update();
+    });
     if (m_log) {
         connect(m_log, &LiveLog::appended, this, &LogView::onAppended);
         connect(m_log, &LiveLog::removedLast, this, &LogView::onRemovedLast);
@@ -226,12 +232,14 @@ void LogView::onCleared()
 
 void LogView::scheduleRangeUpdate()
 {
-    // A burst of changes (one chunk of tool output) costs one range update and one paint.
+    // A burst of changes (one chunk of tool output) costs one range update and one paint,
+    // and a stream of chunks at most one paint a frame: a tool that writes line by line
+    // would otherwise have the log drawn for every line.
     if (m_rangePending)
         return;
     m_rangePending = true;
-    QMetaObject::invokeMethod(this, &LogView::updateScrollRange, Qt::QueuedConnection);
-    viewport()->update();
+    const qint64 since = m_lastPaint.isValid() ? m_lastPaint.elapsed() : frameMilliseconds;
+    m_nextFrame.start(int(std::max<qint64>(0, frameMilliseconds - since)));
 }
 
 void LogView::updateScrollRange()
@@ -258,6 +266,7 @@ qsizetype LogView::lastVisibleLine() const
 
 void LogView::paintEvent(QPaintEvent *)
 {
+    m_lastPaint.start();
     QPainter painter(viewport());
     if (!m_log || lineCount() == 0)
         return;

@@ -2,8 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@ class LogView : public QAbstractScrollArea
     Q_OBJECT
 public:
     using LineColour = std::function<QColor(const QString &line)>;
+    // The shortest time between two paints for new lines (thirty frames a second).
+    static constexpr int frameMilliseconds = 33;
 
     LogView(LiveLog *log, LineColour colour, QWidget *parent = nullptr);
     ~LogView() override;
@@ -81,6 +85,8 @@ private:
     int m_columns = 80;
     int m_layoutWidth = -1;
     bool m_rangePending = false;
+    QTimer m_nextFrame;       // the paint of changes that came in since the last one
+    QElapsedTimer m_lastPaint; // when the view was last painted
 };
 
 } // namespace corvalo
