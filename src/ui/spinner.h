@@ -4,8 +4,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-
-
 namespace corvalo {
 
 class AnimationClock;

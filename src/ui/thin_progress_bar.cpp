@@ -5,7 +5,6 @@
 
 #include <QPainter>
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -44,8 +43,7 @@ void ThinProgressBar::paintEvent(QPaintEvent *)
         done = QRect(left, track.top(), length, track.height()).intersected(track);
     } else if (maximum() > minimum()) {
         const double share = double(value() - minimum()) / double(maximum() - minimum());
-        done = QRect(track.left(), track.top(), int(std::lround(std::clamp(share, 0.0, 1.0) * width)),
-                     track.height());
+        done = QRect(track.left(), track.top(), int(std::lround(std::clamp(share, 0.0, 1.0) * width)), track.height());
     }
     if (!done.isEmpty())
         painter.fillRect(done, theme::primary());

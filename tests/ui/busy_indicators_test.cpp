@@ -127,7 +127,8 @@ private Q_SLOTS:
         // Two paints a frame at most: new lines, and the scroll to the end that their
         // exact heights may ask for.
         QVERIFY2(events.paints <= 2 * (elapsed / LogView::frameMilliseconds + 2),
-                 qPrintable(QStringLiteral("%1 paints for %2 lines in %3 ms").arg(events.paints).arg(lines).arg(elapsed)));
+                 qPrintable(
+                     QStringLiteral("%1 paints for %2 lines in %3 ms").arg(events.paints).arg(lines).arg(elapsed)));
         QVERIFY(events.paints > 0);
         // The scroll range has caught up with the last line.
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());

@@ -85,7 +85,7 @@ private:
     int m_columns = 80;
     int m_layoutWidth = -1;
     bool m_rangePending = false;
-    QTimer m_nextFrame;       // the paint of changes that came in since the last one
+    QTimer m_nextFrame;        // the paint of changes that came in since the last one
     QElapsedTimer m_lastPaint; // when the view was last painted
 };
 
