@@ -4,13 +4,15 @@
 
 namespace corvalo {
 
-AnimationClock::AnimationClock(QWidget *widget, int loopMilliseconds)
+AnimationClock::AnimationClock(QWidget *widget, int loopMilliseconds, std::function<void()> draw)
     : QObject(widget)
     , m_loop(loopMilliseconds)
 {
     m_frames.setInterval(frameMilliseconds);
     m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, widget, qOverload<>(&QWidget::update));
+    if (!draw)
+        draw = [widget] { widget->update(); };
+    connect(&m_frames, &QTimer::timeout, widget, std::move(draw));
 }
 
 void AnimationClock::start()

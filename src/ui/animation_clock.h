@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace corvalo {
@@ -19,7 +21,8 @@ class AnimationClock : public QObject
 public:
     static constexpr int frameMilliseconds = 33;
 
-    AnimationClock(QWidget *widget, int loopMilliseconds);
+    // Each frame calls `draw`, by default an update of the whole widget.
+    AnimationClock(QWidget *widget, int loopMilliseconds, std::function<void()> draw = {});
 
     void start();
     void stop();

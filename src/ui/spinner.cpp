@@ -61,7 +61,10 @@ void Spinner::hideEvent(QHideEvent *event)
 BusyButton::BusyButton(const QIcon &icon, const QString &label, QWidget *parent)
     : QPushButton(icon, label, parent)
     , m_idleLabel(label)
-    , m_turn(new AnimationClock(this, turnMilliseconds))
+    , m_turn(new AnimationClock(this, turnMilliseconds, [this] {
+        // Only the spinner's place, once the busy picture is drawn.
+        update(m_busyPicture.isNull() ? rect() : m_spinnerPlace);
+    }))
 {
     setIconSize(QSize(20, 20));
     setMinimumHeight(48);
@@ -88,36 +91,63 @@ void BusyButton::setBusy(bool busy, const QString &busyLabel)
     } else {
         m_turn->stop();
         setText(m_idleLabel);
+        m_busyPicture = QPixmap();
     }
     update();
 }
 
-void BusyButton::paintEvent(QPaintEvent *)
+QStyleOptionButton BusyButton::busyOption() const
 {
-    // What QPushButton draws, with the spinner's current frame as the icon while busy.
-    // The button keeps its idle icon, so its size does not change between frames.
-    QStylePainter painter(this);
+    // The button as the style draws it, with an empty icon of the icon's size: the
+    // label sits where it sits beside an icon.
+    static const QIcon empty = [] {
+        QPixmap nothing(20, 20);
+        nothing.fill(Qt::transparent);
+        return QIcon(nothing);
+    }();
     QStyleOptionButton option;
     initStyleOption(&option);
-    if (m_busy)
-        option.icon = spinnerFrame();
-    painter.drawControl(QStyle::CE_PushButton, option);
+    option.icon = empty;
+    return option;
 }
 
-QIcon BusyButton::spinnerFrame() const
+QRect BusyButton::spinnerRect() const
 {
-    const qreal ratio = devicePixelRatioF();
-    QPixmap frame(QSize(20, 20) * ratio);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    {
-        QPainter painter(&frame);
-        Spinner::paintArc(painter, QRectF(0, 0, 20, 20), 2, Qt::white, m_turn->phase() * 360);
+    // The style centres icon and label together, 4 units apart, in the contents.
+    const QStyleOptionButton option = busyOption();
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QSize icon = option.iconSize;
+    int width = icon.width();
+    if (!option.text.isEmpty())
+        width += 4
+                 + option.fontMetrics.boundingRect(contents, Qt::AlignVCenter | Qt::TextShowMnemonic, option.text)
+                       .width();
+    const QRect place(contents.x() + (contents.width() - width) / 2,
+                      contents.y() + (contents.height() - icon.height()) / 2, icon.width(), icon.height());
+    return QStyle::visualRect(option.direction, contents, place);
+}
+
+void BusyButton::paintEvent(QPaintEvent *event)
+{
+    if (!m_busy) {
+        QPushButton::paintEvent(event);
+        return;
     }
-    QIcon icon;
-    icon.addPixmap(frame, QIcon::Normal);
-    icon.addPixmap(frame, QIcon::Disabled);
-    return icon;
+    const QStyleOptionButton option = busyOption();
+    const qreal ratio = devicePixelRatioF();
+    const Look look{size(), option.text, int(option.state), palette().cacheKey(), font().key(), ratio};
+    if (look != m_look || m_busyPicture.isNull()) {
+        m_busyPicture = QPixmap(size() * ratio);
+        m_busyPicture.setDevicePixelRatio(ratio);
+        m_busyPicture.fill(Qt::transparent);
+        QStylePainter picture(&m_busyPicture, this);
+        picture.drawControl(QStyle::CE_PushButton, option);
+        m_look = look;
+        m_spinnerPlace = spinnerRect();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_busyPicture);
+    Spinner::paintArc(painter, m_spinnerPlace, 2, Qt::white, m_turn->phase() * 360);
 }
 
 } // namespace corvalo

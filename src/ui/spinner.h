@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace corvalo {
@@ -31,9 +33,11 @@ private:
 };
 
 // A push button that, while busy, is disabled and shows a small white spinner
-// (20 by 20, stroke 2) in place of its icon and a busy label. The spinner's frames are
-// drawn by the button's own paint: a frame repaints the button and nothing else (setting
-// an icon per frame would lay the whole window out again sixty times a second).
+// (20 by 20, stroke 2) in place of its icon and a busy label. While busy the button is
+// drawn once into a picture with an empty icon; each frame of the spinner repaints only
+// the icon's place, from that picture and the arc (drawing the whole button through the
+// style thirty times a second, or setting an icon per frame, which lays the window out
+// again, would cost a running job far more).
 class BusyButton : public QPushButton
 {
     Q_OBJECT
@@ -43,16 +47,32 @@ public:
     void setIdle(const QIcon &icon, const QString &label);
     void setBusy(bool busy, const QString &busyLabel = QString());
     bool isBusy() const { return m_busy; }
+    // Where the spinner turns: the place the style gives the button's icon.
+    QRect spinnerRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QIcon spinnerFrame() const;
+    // What the busy picture was drawn for; another key draws it again.
+    struct Look
+    {
+        QSize size;
+        QString text;
+        int state = 0;
+        qint64 palette = 0;
+        QString font;
+        qreal ratio = 1;
+        bool operator==(const Look &) const = default;
+    };
+    QStyleOptionButton busyOption() const;
 
     QString m_idleLabel;
     bool m_busy = false;
     AnimationClock *m_turn;
+    Look m_look;
+    QPixmap m_busyPicture;
+    QRect m_spinnerPlace;
 };
 
 } // namespace corvalo

@@ -5,10 +5,14 @@
 #include "core/log/live_log.h"
 #include "ui/log/log_view.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 #include "ui/thin_progress_bar.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -66,6 +70,57 @@ private Q_SLOTS:
         events.paints = 0;
         QTest::qWait(300);
         QCOMPARE(events.paints, 0); // an idle button wakes nothing
+    }
+
+    void spinnerTurnsWhereTheIconWas_data()
+    {
+        QTest::addColumn<QString>("styleSheet");
+        QTest::addColumn<QString>("busyLabel");
+        QTest::newRow("the window's look") << QString() << QStringLiteral("กำลังแปลงไฟล์...");
+        QTest::newRow("a filled button") << theme::primaryButtonStyle() << QStringLiteral("กำลังสร้าง...");
+        QTest::newRow("no busy label") << QString() << QString();
+    }
+    void spinnerTurnsWhereTheIconWas()
+    {
+        QFETCH(QString, styleSheet);
+        QFETCH(QString, busyLabel);
+        theme::apply(*qApp);
+        QPixmap red(20, 20);
+        red.fill(Qt::red);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        // The busy label is the idle one, so that the icon stays where it was.
+        auto *button = new BusyButton(QIcon(red), busyLabel, &window);
+        button->setStyleSheet(styleSheet);
+        layout->addWidget(button);
+        window.resize(600, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // The icon's place, from the pixels the style drew it with.
+        const QImage idle = button->grab().toImage();
+        QRect icon;
+        for (int y = 0; y < idle.height(); ++y)
+            for (int x = 0; x < idle.width(); ++x)
+                if (idle.pixelColor(x, y) == QColor(Qt::red))
+                    icon |= QRect(x, y, 1, 1);
+        QCOMPARE(icon.size(), QSize(20, 20));
+
+        button->setBusy(true, busyLabel);
+        QCOMPARE(button->spinnerRect(), icon);
+        // The arc is drawn there, in white, and the red icon is gone.
+        const QImage busy = button->grab().toImage();
+        int white = 0;
+        for (int y = 0; y < busy.height(); ++y) {
+            for (int x = 0; x < busy.width(); ++x) {
+                QVERIFY(busy.pixelColor(x, y) != QColor(Qt::red));
+                if (busy.pixelColor(x, y) == QColor(Qt::white)) {
+                    QVERIFY2(icon.contains(x, y), qPrintable(QStringLiteral("white at %1,%2").arg(x).arg(y)));
+                    ++white;
+                }
+            }
+        }
+        QVERIFY(white > 0);
     }
 
     void barSlidesOnlyWhileBusyAndShown()

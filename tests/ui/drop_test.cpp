@@ -10,6 +10,7 @@
 #include "core/log/live_log.h"
 #include "ui/drop_overlay.h"
 #include "ui/shell/destinations.h"
+#include "ui/theme.h"
 #include "support/fake_docker.h"
 #include "support/files.h"
 #include "support/test_services.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -182,6 +184,9 @@ private Q_SLOTS:
         QFETCH(QStringList, dropped);
         QFETCH(QStringList, chosen);
         QFETCH(QString, notice);
+        const QString pictures = qEnvironmentVariable("CORVALO_SCREENSHOTS");
+        if (!pictures.isEmpty())
+            theme::apply(*qApp); // the pictures in the app's own colours
         Fixture f;
         QWidget *widget = f.show(screen);
         DropOverlay *overlay = f.overlay();
@@ -202,6 +207,13 @@ private Q_SLOTS:
         }
         QCOMPARE(hint.mid(taken ? 1 : 0), notice.isEmpty() ? QStringList() : QStringList{notice});
         QCOMPARE(overlay->accessibleDescription(), overlay->hint());
+        // CORVALO_SCREENSHOTS=<folder> keeps a picture of each drag for a look.
+        if (!pictures.isEmpty())
+            widget->grab().save(
+                pictures
+                + QStringLiteral("/drop-%1.png")
+                      .arg(QString::fromUtf8(QTest::currentDataTag())
+                               .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"))));
         drag.leave();
         QVERIFY(!overlay->isVisible());
 

@@ -10,6 +10,7 @@
 #include "core/screens/ytd_screen_state.h"
 #include "ui/reveal_button.h"
 #include "ui/shell/destinations.h"
+#include "ui/theme.h"
 #include "support/fake_docker.h"
 #include "support/files.h"
 #include "support/test_services.h"
@@ -134,6 +135,9 @@ private Q_SLOTS:
     {
         QFETCH(int, screen);
         QFETCH(bool, well);
+        const QString pictures = qEnvironmentVariable("CORVALO_SCREENSHOTS");
+        if (!pictures.isEmpty())
+            theme::apply(*qApp); // the pictures in the app's own colours
         Fixture f;
         f.show(screen);
         QPushButton *reveal = f.reveal();
@@ -154,6 +158,9 @@ private Q_SLOTS:
         }
         QCOMPARE(state->_revealPath, output);
         QVERIFY(reveal->isVisible());
+        // CORVALO_SCREENSHOTS=<folder> keeps a picture of each screen's offer for a look.
+        if (!pictures.isEmpty())
+            f.widget->grab().save(pictures + QStringLiteral("/reveal-%1.png").arg(screen));
         QCOMPARE(reveal->toolTip(), output);
         QTest::mouseClick(reveal, Qt::LeftButton);
         QCOMPARE(f.env.urls.revealed, QStringList{output});

@@ -7,10 +7,12 @@
 #include <QEasingCurve>
 #include <QFontInfo>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvalo {
 
@@ -44,7 +46,16 @@ LogPanel::LogPanel(LiveLog *log, const QString &caption, LineColour colour, QWid
     mono.setFamilies(
         {QFontInfo(mono).family(), QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji")});
     m_view->setFont(mono);
-    m_view->setStyleSheet(QStringLiteral("LogView, LogView > QWidget { background: #0d1014; border-radius: 8px; }"));
+    // A flat, thin scroll bar: it fits the terminal look, and it is drawn with a few fills
+    // where the style's own bar paints gradients on every frame of the log's scrolling.
+    m_view->setStyleSheet(QStringLiteral(
+        "LogView, LogView > QWidget { background: #0d1014; border-radius: 8px; }"
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 6px 3px 6px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed"
+        " { background: rgba(255, 255, 255, 110); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Base, QColor(0x0d, 0x10, 0x14));
     m_view->setPalette(palette);
@@ -52,14 +63,9 @@ LogPanel::LogPanel(LiveLog *log, const QString &caption, LineColour colour, QWid
     layout->addWidget(m_view, 1);
     m_caption->setBuddy(m_view);
 
-    m_animation = new QPropertyAnimation(m_view->verticalScrollBar(), "value", this);
-    m_animation->setDuration(200);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    // Lines laid out on the way down can lengthen the list; end where it ends now.
-    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
-        QScrollBar *bar = m_view->verticalScrollBar();
-        bar->setValue(bar->maximum());
-    });
+    m_glide.setInterval(33);
+    m_glide.setTimerType(Qt::PreciseTimer);
+    connect(&m_glide, &QTimer::timeout, this, &LogPanel::glide);
 }
 
 LogPanel::~LogPanel() = default;
@@ -110,11 +116,24 @@ void LogPanel::scrollToBottom()
 void LogPanel::animateToEnd()
 {
     m_view->updateScrollRange();
+    m_glideFrom = m_view->verticalScrollBar()->value();
+    m_glideTime.start();
+    m_glide.start();
+}
+
+void LogPanel::glide()
+{
+    static constexpr qreal duration = 200;
     QScrollBar *bar = m_view->verticalScrollBar();
-    m_animation->stop();
-    m_animation->setStartValue(bar->value());
-    m_animation->setEndValue(bar->maximum());
-    m_animation->start();
+    const qreal progress = std::min<qreal>(1, m_glideTime.elapsed() / duration);
+    if (progress >= 1) {
+        // Lines laid out on the way down can lengthen the list; end where it ends now.
+        m_glide.stop();
+        bar->setValue(bar->maximum());
+        return;
+    }
+    const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    bar->setValue(m_glideFrom + int(std::lround(eased * (bar->maximum() - m_glideFrom))));
 }
 
 } // namespace corvalo

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QPropertyAnimation;
 
 namespace corvalo {
 
@@ -38,7 +39,8 @@ public:
     static QColor red();
     static QColor lightPurple();
 
-    // Animates the list to its end as laid out now, over 200 ms, easing out.
+    // Animates the list to its end as laid out now, over 200 ms, easing out, at thirty
+    // frames a second (each frame draws the whole visible log).
     void animateToEnd();
     // Once the next frame has been drawn: animates to the end if the panel is shown;
     // otherwise nothing. The last animation started governs.
@@ -49,7 +51,11 @@ public:
 private:
     QLabel *m_caption = nullptr;
     LogView *m_view = nullptr;
-    QPropertyAnimation *m_animation = nullptr;
+    void glide();
+
+    QTimer m_glide; // the animation's frames
+    QElapsedTimer m_glideTime;
+    int m_glideFrom = 0;
 };
 
 } // namespace corvalo

@@ -267,6 +267,9 @@ qsizetype LogView::lastVisibleLine() const
 void LogView::paintEvent(QPaintEvent *)
 {
     m_lastPaint.start();
+    // A paint for another reason (the scroll animation's frame) draws the new lines too.
+    m_nextFrame.stop();
+    m_rangePending = false;
     QPainter painter(viewport());
     if (!m_log || lineCount() == 0)
         return;
