@@ -121,4 +121,13 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
     co_return end;
 }
 
+std::optional<QString> JobScreenState::endLine(const JobEnd &end, const QString &failurePrefix)
+{
+    if (end.stopped)
+        return stoppedLine;
+    if (end.failure)
+        return failurePrefix + *end.failure;
+    return std::nullopt;
+}
+
 } // namespace corvalo

@@ -49,6 +49,9 @@ class JobScreenState : public ScreenState
 public:
     inline static const QString stoppedLine = QStringLiteral(
         "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)");
+    // The line that tells how a job that did not end well ended: the stop line, or
+    // `failurePrefix` followed by the failure. Nothing for a job that ended well.
+    static std::optional<QString> endLine(const JobEnd &end, const QString &failurePrefix);
 
     // A tool screen of `services` that takes its input by `pickRule`; `place` names the
     // screen where its panels' last folder is kept ("converter").

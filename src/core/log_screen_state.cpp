@@ -27,10 +27,8 @@ void LogScreenState::_reportFailure(const std::optional<QString> &failure, const
 
 void LogScreenState::_reportEnd(const JobEnd &end, const QString &prefix)
 {
-    if (end.stopped)
-        update([&] { _logs->append(stoppedLine); });
-    else
-        _reportFailure(end.failure, prefix);
+    if (const std::optional<QString> line = endLine(end, prefix))
+        update([&] { _logs->append(*line); });
     _scrollToBottom();
 }
 

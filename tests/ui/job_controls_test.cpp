@@ -260,6 +260,50 @@ private Q_SLOTS:
         QVERIFY(test.navigator.replaced.isEmpty());
         test.runner.endJob(job);
     }
+
+    void theWindowRestsOnceAJobIsOver()
+    {
+        // The whole window after a conversion with progress, a spinner, a busy bar and
+        // a log that scrolled: once it is over nothing is drawn and no timer fires, so an
+        // idle window takes no processor time.
+        Env e;
+        e.fake.setScript(QStringLiteral("err Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s\\n\n"
+                                        "sleep 0.2\n"
+                                        "err frame=  10 fps=0.0 q=-1.0 size=N/A time=00:00:01.00 bitrate=N/A "
+                                        "speed=5x    \\r\n"
+                                        "sleep 0.2\nexit 0\n"));
+        MainLayout layout(e.env.services);
+        layout.resize(1100, 800);
+        layout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layout));
+        QTest::mouseClick(child<QToolButton>(&layout, "destination5"), Qt::LeftButton);
+        auto *screen = layout.findChild<ConverterScreen *>();
+        QVERIFY(screen);
+        const QString video = e.env.folder.filePath(QStringLiteral("clip.mkv"));
+        writeFile(video, "x");
+        screen->state()->_selectedFilePath = video;
+        QTest::mouseClick(child<QPushButton>(screen, "startConversionButton"), Qt::LeftButton);
+        QVERIFY(screen->state()->_isConverting);
+        QVERIFY(waitUntil([&] { return !screen->state()->_isConverting; }));
+        QTest::qWait(400); // the log's last glide to its end
+
+        struct Activity : QObject
+        {
+            bool eventFilter(QObject *object, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint || event->type() == QEvent::Timer)
+                    seen.append(QStringLiteral("%1 %2 %3")
+                                    .arg(int(event->type()))
+                                    .arg(QString::fromLatin1(object->metaObject()->className()), object->objectName()));
+                return false;
+            }
+            QStringList seen;
+        } activity;
+        qApp->installEventFilter(&activity);
+        QTest::qWait(1500);
+        qApp->removeEventFilter(&activity);
+        QVERIFY2(activity.seen.isEmpty(), qPrintable(activity.seen.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(JobControlsTest)

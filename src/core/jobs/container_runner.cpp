@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace corvalo {
@@ -130,17 +131,25 @@ void endWhenStopped(ContainerRunner *runner, Job *job, QProcess *process, QObjec
 {
     if (!job)
         return;
-    auto stop = [runner, process, name] {
+    // Timers of the process's own: they go with it, so a client that ended in time
+    // leaves nothing to wake the program later.
+    auto after = [process](int milliseconds, std::function<void()> then) {
+        auto *timer = new QTimer(process);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, process, std::move(then));
+        timer->start(milliseconds);
+    };
+    auto stop = [runner, process, name, after] {
         if (process->state() == QProcess::NotRunning)
             return;
         process->terminate();
         if (!name.isEmpty()) {
-            QTimer::singleShot(ContainerRunner::stopPoliteMilliseconds, process, [runner, process, name] {
+            after(ContainerRunner::stopPoliteMilliseconds, [runner, process, name] {
                 if (process->state() != QProcess::NotRunning)
                     runner->killContainer(name);
             });
         }
-        QTimer::singleShot(ContainerRunner::stopGraceMilliseconds, process, [process] {
+        after(ContainerRunner::stopGraceMilliseconds, [process] {
             if (process->state() != QProcess::NotRunning)
                 process->kill();
         });

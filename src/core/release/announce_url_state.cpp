@@ -135,4 +135,16 @@ QCoro::Task<> AnnounceUrlState::store(QString trimmedAddress)
 {
     co_await m_services.preferences->setText(PreferencesStore::savedAnnounceUrlKey, trimmedAddress);
 }
+
+QCoro::Task<bool> AnnounceUrlState::keepForRun(QString trimmedAddress)
+{
+    const Services &services = m_services; // outlives this field, which may go meanwhile
+    try {
+        co_await store(trimmedAddress);
+    } catch (const Failure &error) {
+        services.notices->show(saveFailedText + error.description());
+        co_return false;
+    }
+    co_return true;
+}
 } // namespace corvalo

@@ -52,6 +52,9 @@ public:
     QCoro::Task<> _loadAnnounceUrl();
     // Stores a trimmed address as the one to show next time; throws Failure.
     QCoro::Task<> store(QString trimmedAddress);
+    // Stores the address a run is about to use. True once stored; otherwise the user is
+    // told why in a notice, and the run does not begin.
+    QCoro::Task<bool> keepForRun(QString trimmedAddress);
 
 private:
     void notify(const QString &text);

@@ -2,10 +2,7 @@
 
 #include "core/session/preferences_store.h"
 
-#include <QCoroTimer>
-#include <QPointer>
-
-#include <chrono>
+#include <QTimer>
 
 namespace corvalo {
 
@@ -13,20 +10,19 @@ AuthGateState::AuthGateState(const Services &services, QObject *parent)
     : ScreenState(parent)
     , m_services(services)
 {
-    _checkLoginStatus();
+    // The store is obtained asynchronously: the answer arrives from the event loop. A
+    // timer of this state's own, not a coroutine asleep, so that a state discarded first
+    // leaves nothing waiting.
+    QTimer::singleShot(0, this, [this] { _checkLoginStatus(); });
 }
 
 QCoro::Task<> AuthGateState::_checkLoginStatus()
 {
-    QPointer<AuthGateState> self(this);
-    // The store is obtained asynchronously: the answer arrives from the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self)
-        co_return;
     const bool loggedIn = m_services.preferences->boolValue(PreferencesStore::isLoggedInKey).value_or(false);
     update([&] {
         _isLoggedIn = loggedIn;
         _isChecking = false;
     });
+    co_return;
 }
 } // namespace corvalo

@@ -13,7 +13,7 @@ class AuthGateState : public ScreenState
 {
     Q_OBJECT
 public:
-    // Starts _checkLoginStatus() without waiting for it.
+    // Starts _checkLoginStatus() once the event loop runs.
     explicit AuthGateState(const Services &services, QObject *parent = nullptr);
 
     bool _isChecking = true;

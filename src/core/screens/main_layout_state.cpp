@@ -4,9 +4,8 @@
 #include "core/session/preferences_store.h"
 #include "core/session/sign_in.h"
 
-#include <QCoroTimer>
+#include <QTimer>
 
-#include <chrono>
 #include <utility>
 
 namespace corvalo {
@@ -16,18 +15,17 @@ MainLayoutState::MainLayoutState(const Services &services, QList<Destination> sc
     , _screens(std::move(screens))
     , m_services(services)
 {
-    _loadUserData();
+    // The store is obtained asynchronously: until it answers the name reads "User". A
+    // timer of this state's own, not a coroutine asleep, so that a state discarded first
+    // leaves nothing waiting.
+    QTimer::singleShot(0, this, [this] { _loadUserData(); });
 }
 
 QCoro::Task<> MainLayoutState::_loadUserData()
 {
-    QPointer<MainLayoutState> self(this);
-    // The store is obtained asynchronously: until it answers the name reads "User".
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self)
-        co_return;
     const std::optional<QString> name = m_services.preferences->textValue(PreferencesStore::usernameKey);
     update([&] { _userName = name.value_or(guestName); });
+    co_return;
 }
 
 QCoro::Task<> MainLayoutState::_logout()

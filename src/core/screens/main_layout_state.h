@@ -25,7 +25,7 @@ public:
     inline static const QString guestName = QStringLiteral("Guest");
     inline static const QString signOutFailedText = QStringLiteral("❌ ออกจากระบบไม่สำเร็จ: ");
 
-    // Starts _loadUserData() without waiting for it. `screens` are the rail's
+    // Starts _loadUserData() once the event loop runs. `screens` are the rail's
     // destinations, top to bottom.
     MainLayoutState(const Services &services, QList<Destination> screens, QObject *parent = nullptr);
 

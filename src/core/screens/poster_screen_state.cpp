@@ -67,10 +67,8 @@ QCoro::Task<> PosterScreenState::_generateFrames()
     const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    if (end.stopped)
-        update([&] { _statusMessage = stoppedLine; });
-    else if (end.failure)
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ") + *end.failure; });
+    if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ")))
+        update([&] { _statusMessage = *line; });
     update([&] { _isExtracting = false; });
 }
 

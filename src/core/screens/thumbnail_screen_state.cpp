@@ -88,10 +88,8 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
     const JobEnd end = co_await runJob(*m_services.runner, what, body);
     if (!self)
         co_return;
-    if (end.stopped)
-        update([&] { _statusMessage = stoppedLine; });
-    else if (end.failure)
-        update([&] { _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ") + *end.failure; });
+    if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ")))
+        update([&] { _statusMessage = *line; });
     update([&] { _isGenerating = false; });
 }
 

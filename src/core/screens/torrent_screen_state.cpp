@@ -114,14 +114,8 @@ QCoro::Task<> TorrentScreenState::_startHashing()
         services.notices->show(noFileText);
         co_return;
     }
-    try {
-        co_await m_announce->store(announce);
-    } catch (const Failure &error) {
-        // Without the address stored the run does not begin; the user is told why.
-        services.notices->show(QStringLiteral("❌ เกิดข้อผิดพลาดในการบันทึก: ") + error.description());
-        co_return;
-    }
-    if (!self)
+    const bool kept = co_await m_announce->keepForRun(announce);
+    if (!kept || !self)
         co_return;
 
     update([&] {
