@@ -47,15 +47,16 @@ DropVerdict JobScreenState::_weighDrop(const QStringList &paths) const
     return drops::weigh(paths, _pickRule, isBusy());
 }
 
-void JobScreenState::_dropPaths(const QStringList &paths)
+bool JobScreenState::_dropPaths(const QStringList &paths)
 {
     const DropVerdict verdict = _weighDrop(paths);
     if (verdict.notice)
         m_services.notices->show(*verdict.notice);
     if (!verdict.accepted())
-        return;
+        return false;
     rememberFolder(verdict.chosen.first());
     choose(verdict.chosen);
+    return true;
 }
 
 QCoro::Task<> JobScreenState::pick()
@@ -105,12 +106,12 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
     end.stopped = job && job->isStopRequested();
     if (end.stopped)
         end.failure.reset();
-    if (job && end.stopped)
-        job->setSummary(stoppedLine);
-    else if (job && end.failure)
-        job->setSummary(QStringLiteral("❌ ") + description + QStringLiteral(": ") + *end.failure);
-    else if (job && job->summary().isEmpty())
-        job->setSummary(self ? self->endSummary() : description);
+    if (job) {
+        if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ ") + description + QStringLiteral(": ")))
+            job->setSummary(*line);
+        else if (job->summary().isEmpty())
+            job->setSummary(self ? self->endSummary() : description);
+    }
     runner.endJob(job);
     if (self) {
         update([&] {

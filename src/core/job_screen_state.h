@@ -77,8 +77,8 @@ public:
     // What a drop of local `paths` would choose, or why it would be refused.
     DropVerdict _weighDrop(const QStringList &paths) const;
     // Takes a drop as the pick button takes its choice; a refused drop (or the part of
-    // it that is left out) is told in a notice.
-    void _dropPaths(const QStringList &paths);
+    // it that is left out) is told in a notice. True when the drop chose something.
+    bool _dropPaths(const QStringList &paths);
 
 protected:
     // The line that tells how a job that ended on its own went: the log's last line or

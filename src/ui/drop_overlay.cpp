@@ -82,9 +82,7 @@ bool DropOverlay::eventFilter(QObject *watched, QEvent *event)
         const QStringList paths = localPaths(drop->mimeData());
         if (paths.isEmpty())
             break;
-        const bool taken = m_state->_weighDrop(paths).accepted();
-        m_state->_dropPaths(paths);
-        if (taken)
+        if (m_state->_dropPaths(paths))
             takeAsCopy(drop);
         else
             drop->ignore();

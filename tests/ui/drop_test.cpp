@@ -14,6 +14,7 @@
 #include "support/fake_docker.h"
 #include "support/files.h"
 #include "support/test_services.h"
+#include "support/tool_screen_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,7 +123,7 @@ QStringList chosenOn(QWidget *screen)
     return list(screen->findChild<ConverterScreenState *>()->_selectedFilePath);
 }
 
-struct Fixture
+struct Fixture : ToolScreenHost
 {
     Fixture()
     {
@@ -130,14 +131,6 @@ struct Fixture
             writeFile(path(QString::fromLatin1(name)), "x");
         QDir(env.folder.path()).mkpath(QStringLiteral("folder"));
     }
-    QWidget *show(int screen)
-    {
-        widget.reset(makeToolScreen(screen, env.services));
-        widget->resize(1100, 800);
-        widget->show();
-        return widget.get();
-    }
-    QString path(const QString &name) const { return env.folder.filePath(name); }
     QStringList paths(const QStringList &names) const
     {
         QStringList result;
@@ -146,10 +139,6 @@ struct Fixture
         return result;
     }
     DropOverlay *overlay() const { return widget->findChild<DropOverlay *>(); }
-
-    FakeDocker fake;
-    TestServices env{[this] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); }};
-    std::unique_ptr<QWidget> widget;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/fake_docker.h"
 #include "support/files.h"
 #include "support/test_services.h"
+#include "support/tool_screen_host.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +31,8 @@ namespace {
 
 const QString announce = QStringLiteral("https://t.example/announce.php?passkey=0123456789abcdef0123456789abcdef/");
 
-struct Fixture
+struct Fixture : ToolScreenHost
 {
-    QWidget *show(int screen)
-    {
-        widget.reset(makeToolScreen(screen, env.services));
-        widget->resize(1100, 800);
-        widget->show();
-        return widget.get();
-    }
-    QString path(const QString &name) const { return env.folder.filePath(name); }
     QString file(const QString &name)
     {
         writeFile(path(name), "video bytes");
@@ -53,10 +46,6 @@ struct Fixture
         const auto *part = widget->findChild<QWidget *>(name);
         return part ? QRect(part->mapTo(widget.get(), QPoint()), part->size()) : QRect();
     }
-
-    FakeDocker fake;
-    TestServices env{[this] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); }};
-    std::unique_ptr<QWidget> widget;
 };
 
 // Runs the job of the shown screen to its end on files of the test's own, ending well or
