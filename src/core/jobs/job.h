@@ -36,6 +36,10 @@ public:
     // failure line), for the notice shown when a long job ends; set by the job's steps.
     QString summary() const { return m_summary; }
     void setSummary(const QString &summary) { m_summary = summary; }
+    // For a failure that a known rule recognises, what happened and what the user can do
+    // ("💡 ..."); empty otherwise. Shown under the summary wherever the summary is shown.
+    QString explanation() const { return m_explanation; }
+    void setExplanation(const QString &explanation) { m_explanation = explanation; }
     // Milliseconds since the job began.
     qint64 elapsed() const { return m_clock.elapsed(); }
 
@@ -52,6 +56,7 @@ Q_SIGNALS:
 private:
     QString m_description;
     QString m_summary;
+    QString m_explanation;
     QElapsedTimer m_clock;
     bool m_stopRequested = false;
 };
