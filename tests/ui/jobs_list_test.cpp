@@ -8,6 +8,7 @@
 #include "ui/shell/corvalo_app.h"
 #include "ui/shell/jobs_list.h"
 #include "ui/shell/main_layout.h"
+#include "ui/theme.h"
 #include "support/test_services.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ class JobsListTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { theme::apply(*qApp); }
+
     void theListShowsEveryJobOfTheSession()
     {
         TestServices test;

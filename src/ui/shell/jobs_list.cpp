@@ -92,7 +92,11 @@ void JobsList::rebuild()
 {
     m_clocks.clear();
     if (m_content) {
+        // Out of the list at once (a rebuild may come from a click inside it); deleted
+        // once the event loop is back.
         m_rows->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget(this);
@@ -119,6 +123,7 @@ void JobsList::rebuild()
     }
     column->addStretch(1);
     m_rows->addWidget(m_content);
+    m_content->show();
     if (running.isEmpty())
         m_tick->stop();
     else
