@@ -91,26 +91,45 @@ void JobScreenState::rememberFolder(const QString &path)
     places::remember(m_services.preferences, m_place, path);
 }
 
-QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QString &description, const JobBody &body)
+bool JobScreenState::refuseClaimed(const QStringList &claims) const
+{
+    const Job *running = m_services.runner->jobClaiming(claims);
+    if (!running)
+        return false;
+    m_services.notices->show(claimedNotice + running->description());
+    return true;
+}
+
+QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QString &description, const JobBody &body,
+                                           const QStringList &claims)
 {
     QPointer<JobScreenState> self(this);
-    const QPointer<Job> job = runner.beginJob(description);
+    const QPointer<Job> job = runner.beginJob(description, claims);
     update([&] {
         _job = job;
         _progress = {};
         _revealPath.reset();
     });
+    // The bar follows the job while the screen is there.
+    connect(job, &Job::progressChanged, this, [this, job] {
+        if (job && _job == job)
+            _setProgress(job->progress());
+    });
     JobEnd end;
     QCoro::Task<> steps = body(job);
-    end.failure = co_await failureOf(std::move(steps));
-    end.stopped = job && job->isStopRequested();
-    if (end.stopped)
-        end.failure.reset();
+    try {
+        end.failure = co_await failureOf(std::move(steps));
+    } catch (const JobStopped &) {
+        end.stopped = true;
+    }
     if (job) {
         if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ ") + description + QStringLiteral(": ")))
             job->setSummary(*line);
         else if (job->summary().isEmpty())
             job->setSummary(self ? self->endSummary() : description);
+        // What the screen offers to show is what the jobs list offers too.
+        if (!end.stopped && !end.failure && !job->output() && self && _revealPath)
+            job->setOutput(*_revealPath);
     }
     runner.endJob(job);
     if (self) {

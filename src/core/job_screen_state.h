@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "core/picking.h"
 #include "core/screen_state.h"
 #include "core/services.h"
@@ -16,19 +17,6 @@
 namespace corvalo {
 
 class ContainerRunner;
-class Job;
-
-// How far the running job is, as its bar shows it: a percentage when the tool reports
-// one (else the bar is busy), the seconds left when known, and the queue position
-// ("[2/5]") when the job works through several items.
-struct JobProgress
-{
-    std::optional<double> percent;
-    std::optional<double> secondsLeft;
-    QString position;
-
-    bool operator==(const JobProgress &other) const = default;
-};
 
 // How a job ended: stopped by the user, or else with its failure when it had one.
 struct JobEnd
@@ -49,6 +37,10 @@ class JobScreenState : public ScreenState
 public:
     inline static const QString stoppedLine = QStringLiteral(
         "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)");
+    // The notice that refuses a job whose output another running job is writing,
+    // followed by that job's description.
+    inline static const QString claimedNotice = QStringLiteral(
+        "⚠️ มีงานที่กำลังทำกับไฟล์นี้อยู่แล้ว: ");
     // The line that tells how a job that did not end well ended: the stop line, or
     // `failurePrefix` followed by the failure. Nothing for a job that ended well.
     static std::optional<QString> endLine(const JobEnd &end, const QString &failurePrefix);
@@ -98,12 +90,21 @@ protected:
     // Keeps the folder of `path` as the one last used on this screen.
     void rememberFolder(const QString &path);
 
+    // True, after a notice that names the running job, when another running job writes
+    // one of `claims` (see Job::claims()): the caller then starts nothing. Call it with
+    // nothing awaited between it and runJob(), so that no job can slip in between.
+    bool refuseClaimed(const QStringList &claims) const;
+
     // Runs `body` as this screen's job, listed by the runner as `description` until it
-    // ends; `body` hands the job to every tool run and sets the job's summary when it
-    // ends on its own (a failure thrown or a stop gets a summary here). Yields how it
-    // ended. The job runs on when the screen is discarded.
-    // The caller keeps `description` and `body` alive while it awaits the job.
-    QCoro::Task<JobEnd> runJob(ContainerRunner &runner, const QString &description, const JobBody &body);
+    // ends and claiming `claims`; `body` hands the job to every tool run, reports its
+    // progress on the job (the screen's bar follows it while the screen is there), and
+    // sets the job's summary and output when it ends on its own (a failure thrown or a
+    // stop gets a summary here). Yields how it ended: stopped only when a stop ended a
+    // step (JobStopped), not when it came after the last one had finished. The job runs
+    // on when the screen is discarded.
+    // The caller keeps `description`, `body` and `claims` alive while it awaits the job.
+    QCoro::Task<JobEnd> runJob(ContainerRunner &runner, const QString &description, const JobBody &body,
+                               const QStringList &claims = {});
 
 private:
     // The services of a screen that takes no input; before m_services, which refers to it.

@@ -85,17 +85,7 @@ void JobControls::redraw()
     } else {
         m_bar->setRange(0, 0); // busy: nothing measurable
     }
-    const progress::Reading reading{progress.percent, progress.secondsLeft};
-    QStringList parts;
-    if (!progress.position.isEmpty())
-        parts.append(progress.position);
-    const QString percent = progress::percentText(reading);
-    if (!percent.isEmpty())
-        parts.append(percent);
-    const QString left = progress::timeLeftText(reading);
-    if (!left.isEmpty())
-        parts.append(left);
-    const QString text = parts.join(QStringLiteral(" · "));
+    const QString text = progress::progressText(progress);
     m_text->setText(text);
     m_bar->setAccessibleDescription(text);
 }

@@ -26,6 +26,11 @@ FakeDocker::FakeDocker()
     qputenv("FAKE_DOCKER_DIR", m_dir.path().toUtf8());
 }
 
+bool FakeDocker::marked(const QString &name) const
+{
+    return QFile::exists(m_dir.filePath(name));
+}
+
 QString FakeDocker::binFolder() const
 {
     return m_dir.path() + QStringLiteral("/bin");

@@ -25,6 +25,8 @@ public:
     void setScript(int call, const QString &script);
     // Creates a file the scripts can wait for ("wait-file NAME").
     void release(const QString &name);
+    // True once a script has made the file NAME ("mark NAME").
+    bool marked(const QString &name) const;
 
     int callCount() const;
     // The arguments of call `call` as the screen built them: the runner's name for the

@@ -378,6 +378,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(f.at(QStringLiteral("A/A.mkv"))));
         QCOMPARE(readFile(b), QByteArray("B.mkv"));
         QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("B"))));
+        // B was never reached: the job says so.
+        QCOMPARE(f.t.runner.endedJobs().size(), 1);
+        QCOMPARE(f.t.runner.endedJobs().first()->notRun(), 1);
     }
 };
 

@@ -151,11 +151,13 @@ private Q_SLOTS:
         QCOMPARE(readFile(second), QByteArray("two"));
         QVERIFY(!QFileInfo::exists(e.env.folder.filePath(QStringLiteral("Second"))));
         QCOMPARE(state._selectedFiles, QStringList{second});
-        // After the stop only the container of the stopped run is killed, by its name.
-        QCOMPARE(e.fake.callCount(), 2);
+        // After the stop only the container of the stopped run is killed and removed, by
+        // its name.
+        QCOMPARE(e.fake.callCount(), 3);
         const QStringList run = e.fake.rawArguments(1);
         QCOMPARE(run.mid(0, 2), (QStringList{QStringLiteral("run"), QStringLiteral("--name")}));
         QCOMPARE(e.fake.arguments(2), (QStringList{QStringLiteral("kill"), run.at(2)}));
+        QCOMPARE(e.fake.arguments(3), (QStringList{QStringLiteral("rm"), QStringLiteral("-f"), run.at(2)}));
         QVERIFY(e.env.runner.jobs().isEmpty());
     }
 

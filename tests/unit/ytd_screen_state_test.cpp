@@ -210,6 +210,16 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return running.isReady(); }));
         QCOMPARE(fake.callCount(), 1);
         QCOMPARE(env.runner.runningCount(), 0);
+        // The jobs list and the notice tell what the queue left undone.
+        QCOMPARE(env.runner.endedJobs().size(), 1);
+        const Job *job = env.runner.endedJobs().first();
+        QCOMPARE(job->notRun(), 1);
+        QCOMPARE(job->output(), std::optional<QString>(QStringLiteral("/d")));
+        QCOMPARE(endedJobText(*job), job->summary() + u'\n' + Job::notRunLine(1));
+        QCOMPARE(
+            Job::notRunLine(1),
+            QStringLiteral(
+                "⏭️ ไม่ได้ทำอีก 1 รายการ (ออกจากหน้าจอก่อนถึงคิว)"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/failure.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 
 #include <filesystem>
@@ -41,13 +42,17 @@ bool ensureFolder(const QString &path)
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and renamed over it once complete: a full disk or a
+    // failed write leaves the file that was there whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw Failure(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Failure(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw Failure(error);
+    }
+    if (!file.commit())
         throw Failure(file.errorString());
 }
 

@@ -20,7 +20,8 @@ void moveWithoutReplacing(const QString &from, const QString &to, const QString 
 // A file in its place, or a parent that is missing, is a Failure.
 bool ensureFolder(const QString &path);
 
-// Creates the file or replaces its content: the user chose it in a save panel.
+// Creates the file or replaces it: the user chose it in a save panel. The target is
+// replaced only once the new content is complete; a failed write leaves it as it was.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace corvalo::files

@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -165,6 +166,20 @@ void throwIfStopped(const QPointer<Job> &job)
         job->throwIfStopped();
 }
 
+// A stop counts when it reached the tool: a client that ended with 0 ran its tool to the
+// end before the stop arrived (or was only removing the finished container), and what
+// the tool made is whole. Every tool the program runs ends otherwise than with 0 when a
+// signal ends it.
+bool stopReachedTheTool(const QPointer<Job> &job, const QProcess &process)
+{
+    return job && job->isStopRequested() && exitCodeOf(process) != 0;
+}
+
+bool stopWasRequested(const QPointer<Job> &job)
+{
+    return job && job->isStopRequested();
+}
+
 } // namespace
 
 QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput,
@@ -205,11 +220,13 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
     const QString errRest = err->finish();
     if (!errRest.isEmpty() && onStandardError)
         onStandardError(errRest);
-    if (guard && guard->isStopRequested()) {
-        co_await killContainerOf(name);
+    const int exitCode = exitCodeOf(*process);
+    const bool stopped = stopReachedTheTool(guard, *process);
+    if (stopWasRequested(guard))
+        co_await cleanUpAfterStop(name);
+    if (stopped)
         throw JobStopped();
-    }
-    co_return exitCodeOf(*process);
+    co_return exitCode;
 }
 
 QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, Job *job)
@@ -225,10 +242,11 @@ QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, J
     endWhenStopped(this, job, process, context.get(), name);
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);
-    if (guard && guard->isStopRequested()) {
-        co_await killContainerOf(name);
+    const bool stopped = stopReachedTheTool(guard, *process);
+    if (stopWasRequested(guard))
+        co_await cleanUpAfterStop(name);
+    if (stopped)
         throw JobStopped();
-    }
 
     RunResult result;
     result.exitCode = exitCodeOf(*process);
@@ -276,25 +294,61 @@ void ContainerRunner::killContainer(const QString &name)
     killContainerOf(name);
 }
 
-QCoro::Task<> ContainerRunner::killContainerOf(QString name)
+QCoro::Task<> ContainerRunner::runBounded(QStringList arguments)
 {
-    // The client of a stopped run has ended; its container may not have (a client that
-    // got the signal before it forwarded signals leaves it running). Killing a
-    // container that is gone already fails harmlessly.
-    if (name.isEmpty())
-        co_return;
+    QProcess *process = nullptr;
     try {
-        // "kill" ends it at once on every engine ("rm -f" waits for a stop timeout on
-        // some); "--rm" of the run then removes it.
-        const QStringList arguments{QStringLiteral("kill"), name};
-        co_await runToCompletion(arguments);
+        process = startDocker(this, m_searchPath(), arguments);
     } catch (const Failure &) {
+        co_return;
     }
+    ProcessHandle handle(process);
+    // The timer goes with the process: a client that ended in time leaves nothing behind.
+    auto *bound = new QTimer(process);
+    bound->setSingleShot(true);
+    connect(bound, &QTimer::timeout, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+    bound->start(cleanUpMilliseconds);
+    if (process->state() != QProcess::NotRunning)
+        co_await qCoro(process).waitForFinished(-1);
 }
 
-Job *ContainerRunner::beginJob(const QString &description)
+QCoro::Task<> ContainerRunner::killContainerOf(QString name)
+{
+    // The client of a stopped run has ended, or does not end; its container may not have
+    // (a client that got the signal before it forwarded signals leaves it running).
+    // Killing a container that is gone already, or never started, fails harmlessly.
+    // "kill" ends it at once on every engine ("rm -f" waits for a stop timeout on
+    // some); "--rm" of the run then removes it.
+    if (name.isEmpty())
+        co_return;
+    const QStringList arguments{QStringLiteral("kill"), name};
+    co_await runBounded(arguments);
+}
+
+QCoro::Task<> ContainerRunner::cleanUpAfterStop(QString name)
+{
+    if (name.isEmpty())
+        co_return;
+    QPointer<ContainerRunner> self(this);
+    co_await killContainerOf(name);
+    if (!self)
+        co_return;
+    // A client stopped while the engine fetched the image or created the container
+    // leaves a container that was created but never started: "kill" refuses it on every
+    // engine, and "--rm" never removes it. Removing it by name leaves nothing of the run.
+    const QStringList arguments{QStringLiteral("rm"), QStringLiteral("-f"), name};
+    co_await runBounded(arguments);
+}
+
+Job *ContainerRunner::beginJob(const QString &description, const QStringList &claims)
 {
     auto *job = new Job(description, this);
+    job->setClaims(claims);
+    if (m_refusing)
+        job->stop();
     m_jobs.append(job);
     Q_EMIT jobsChanged();
     return job;
@@ -304,8 +358,13 @@ void ContainerRunner::endJob(Job *job)
 {
     if (!job || !m_jobs.removeAll(job))
         return;
+    job->markEnded();
+    m_ended.append(job);
+    while (m_ended.size() > endedKept) {
+        if (Job *oldest = m_ended.takeFirst())
+            oldest->deleteLater();
+    }
     Q_EMIT jobEnded(job);
-    job->deleteLater();
     Q_EMIT jobsChanged();
 }
 
@@ -318,13 +377,37 @@ QList<Job *> ContainerRunner::jobs() const
     return list;
 }
 
+QList<Job *> ContainerRunner::endedJobs() const
+{
+    QList<Job *> list;
+    for (const QPointer<Job> &job : m_ended)
+        if (job)
+            list.append(job);
+    return list;
+}
+
+Job *ContainerRunner::jobClaiming(const QStringList &paths) const
+{
+    for (Job *job : jobs()) {
+        for (const QString &path : paths) {
+            if (job->claims().contains(QDir::cleanPath(path)))
+                return job;
+        }
+    }
+    return nullptr;
+}
+
 QCoro::Task<> ContainerRunner::stopAll()
 {
     QPointer<ContainerRunner> self(this);
+    m_refusing = true;
     for (Job *job : jobs())
         job->stop();
-    // A stopped job starts nothing further; wait for the clients already running.
-    while (self && runningCount() > 0)
+    // A stopped job starts nothing further; wait for the clients already running. Each
+    // of them is bounded (the grace time, then SIGKILL); the wait is bounded too.
+    QElapsedTimer waited;
+    waited.start();
+    while (self && runningCount() > 0 && waited.elapsed() < stopAllMilliseconds)
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 }
 

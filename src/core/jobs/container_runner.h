@@ -54,27 +54,49 @@ public:
     // A run for a `job` ends when the job is stopped: the `docker` client gets SIGTERM,
     // which an attached `docker run` forwards to the container (and `--rm` then removes
     // it). A `docker run` of a job is named ("--name corvalo-<uuid>" after "run"), so
-    // that a container still there a moment later is killed by name. Once the client
-    // has ended and the container is gone, the run throws JobStopped. A job stopped
-    // before the run throws JobStopped without starting anything.
+    // that a container still there a moment later is killed by name, and one that was
+    // created but never started is removed. Once the client has ended and the container
+    // is gone, the run throws JobStopped, unless the client ended with 0: then the tool
+    // finished before the stop reached it, and the run yields as one not stopped. A job
+    // stopped before the run throws JobStopped without starting anything.
     QCoro::Task<int> startStreaming(QStringList arguments, Handler onStandardOutput, Handler onStandardError,
                                     Job *job = nullptr);
 
     // Collects both streams to their ends. Throws like startStreaming.
     QCoro::Task<RunResult> runToCompletion(QStringList arguments, Job *job = nullptr);
 
-    // Registers a job the user started; it stays listed until endJob().
-    Job *beginJob(const QString &description);
+    // Registers a job the user started, writing `claims` (see Job::claims()); it stays
+    // listed as running until endJob(). Once stopAll() has begun, a new job is stopped
+    // from the start: its first run throws JobStopped and nothing of it starts.
+    Job *beginJob(const QString &description, const QStringList &claims = {});
+    // The job is over: it moves to the ended jobs, the oldest of which goes once there
+    // are more than endedKept.
     void endJob(Job *job);
     // The jobs running now, oldest first.
     QList<Job *> jobs() const;
-    // Stops every job and waits until every `docker` client has ended.
+    // The last endedKept jobs that ended in this program session, oldest first.
+    QList<Job *> endedJobs() const;
+    static constexpr int endedKept = 20;
+    // The running job that claims one of `paths` (see Job::claims()), or null.
+    Job *jobClaiming(const QStringList &paths) const;
+
+    // Stops every job, refuses every job begun from now on (see beginJob()), and waits
+    // until every `docker` client has ended, at most stopAllMilliseconds.
     QCoro::Task<> stopAll();
+    // Jobs may begin again (the session that stopped them all goes on, or a new one
+    // begins).
+    void acceptJobs() { m_refusing = false; }
 
     // How long a stopped tool has to end after SIGTERM before its container is removed,
     // and how long the client has before it is killed.
     static constexpr int stopPoliteMilliseconds = 2000;
     static constexpr int stopGraceMilliseconds = 10000;
+    // How long a clean-up client (`docker kill`, `docker rm -f`) has before it is killed:
+    // a hung engine never holds up a stop, a quit or a sign-out.
+    static constexpr int cleanUpMilliseconds = 3000;
+    // The longest stopAll() waits: a client that ignores its SIGKILL does not keep the
+    // window open.
+    static constexpr int stopAllMilliseconds = stopGraceMilliseconds + 2 * cleanUpMilliseconds + 2000;
 
     // Kills the named container, when it still runs, without waiting.
     void killContainer(const QString &name);
@@ -101,12 +123,20 @@ Q_SIGNALS:
     void jobEnded(corvalo::Job *job);
 
 private:
+    // Runs a clean-up command, its client killed after cleanUpMilliseconds; what it says
+    // and whether it could start do not matter.
+    QCoro::Task<> runBounded(QStringList arguments);
     QCoro::Task<> killContainerOf(QString name);
     // Adds the options that run a `docker run` as the host account, where they are needed.
     QCoro::Task<QStringList> runAsHostUser(QStringList arguments, int position);
+    // After the client of a stopped run ended: kills its container when it still runs,
+    // and removes it when it is still there (one created but never started).
+    QCoro::Task<> cleanUpAfterStop(QString name);
 
     SearchPath m_searchPath;
     QList<QPointer<Job>> m_jobs;
+    QList<QPointer<Job>> m_ended;
+    bool m_refusing = false;
     std::optional<HostUser> m_hostUser = hostUserToMatch();
     // Whether the engine's containers run as the host's root: unknown until asked, and
     // asked again while the engine did not answer.

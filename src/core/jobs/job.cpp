@@ -1,5 +1,7 @@
 #include "core/jobs/job.h"
 
+#include <QDir>
+
 #include <utility>
 
 namespace corvalo {
@@ -16,9 +18,46 @@ QString runningJobsText(const QStringList &descriptions, const QString &question
     return QStringLiteral("ยังมีงานที่กำลังทำอยู่: \n") + descriptions.join(u'\n') + QStringLiteral("\n\n") + question;
 }
 
+QString Job::notRunLine(int count)
+{
+    return QStringLiteral(
+               "⏭️ ไม่ได้ทำอีก %1 รายการ (ออกจากหน้าจอก่อนถึงคิว)")
+        .arg(count);
+}
+
+QString endedJobText(const Job &job)
+{
+    if (job.notRun() == 0)
+        return job.summary();
+    return job.summary() + u'\n' + Job::notRunLine(job.notRun());
+}
+
+void Job::setClaims(const QStringList &paths)
+{
+    m_claims.clear();
+    for (const QString &path : paths)
+        m_claims.append(QDir::cleanPath(path));
+}
+
+void Job::setProgress(const JobProgress &progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged();
+}
+
+void Job::markEnded()
+{
+    if (m_ended)
+        return;
+    m_ranFor = m_clock.elapsed();
+    m_ended = true;
+}
+
 void Job::stop()
 {
-    if (m_stopRequested)
+    if (m_stopRequested || m_ended)
         return;
     m_stopRequested = true;
     Q_EMIT stopRequested();

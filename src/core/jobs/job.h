@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 namespace corvalo {
 
@@ -20,17 +21,49 @@ struct JobStopped : std::exception
 // each job's description on a line of its own, then `question`.
 QString runningJobsText(const QStringList &descriptions, const QString &question);
 
-// One job a user started (a conversion, a download queue, a batch, ...): what it is,
-// for the question asked before quitting, and the user's request to stop it. Jobs
-// belong to the container runner, so they outlive the screen that started them.
+// What an ended job's notice says: its summary, then the items it left undone when its
+// screen was left (see Job::notRunLine()).
+class Job;
+QString endedJobText(const Job &job);
+
+// How far a running job is, as its bar shows it: a percentage when the tool reports one
+// (else the bar is busy), the seconds left when known, and the queue position ("[2/5]")
+// when the job works through several items.
+struct JobProgress
+{
+    std::optional<double> percent;
+    std::optional<double> secondsLeft;
+    QString position;
+
+    bool operator==(const JobProgress &other) const = default;
+};
+
+// One job a user started (a conversion, a download queue, a batch, ...): what it is, how
+// far it is, what it writes, and the user's request to stop it. Jobs belong to the
+// container runner, so they outlive the screen that started them; what the jobs list
+// shows of a job lives here, fed by the job's steps whether or not its screen is shown.
 class Job : public QObject
 {
     Q_OBJECT
 public:
+    // The line that tells how many queued items a job left undone because its screen was
+    // left: "⏭️ ไม่ได้ทำอีก 3 รายการ
+    // (ออกจากหน้าจอก่อนถึงคิว)".
+    static QString notRunLine(int count);
+
     explicit Job(QString description, QObject *parent = nullptr);
 
     // What is running, as one line: "แปลงไฟล์ movie.mkv".
     QString description() const { return m_description; }
+
+    // The files and folders the job writes or moves, as absolute paths: no second job may
+    // start on one of them while this one runs.
+    QStringList claims() const { return m_claims; }
+    void setClaims(const QStringList &paths);
+
+    // How far it is; progressChanged() tells of a change.
+    JobProgress progress() const { return m_progress; }
+    void setProgress(const JobProgress &progress);
 
     // What ended and how, as one line ("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4", or the
     // failure line), for the notice shown when a long job ends; set by the job's steps.
@@ -40,11 +73,21 @@ public:
     // ("💡 ..."); empty otherwise. Shown under the summary wherever the summary is shown.
     QString explanation() const { return m_explanation; }
     void setExplanation(const QString &explanation) { m_explanation = explanation; }
-    // Milliseconds since the job began.
-    qint64 elapsed() const { return m_clock.elapsed(); }
+    // What the job made (a file or a folder), for "เปิดโฟลเดอร์"; set when it ends well.
+    std::optional<QString> output() const { return m_output; }
+    void setOutput(const QString &path) { m_output = path; }
+    // How many queued items were not run because the job's screen was left; 0 otherwise.
+    int notRun() const { return m_notRun; }
+    void setNotRun(int count) { m_notRun = count; }
+
+    // Milliseconds since the job began; once it has ended, how long it ran.
+    qint64 elapsed() const { return m_ended ? m_ranFor : m_clock.elapsed(); }
+    bool isEnded() const { return m_ended; }
+    // Freezes the elapsed time: the job is over. Called by the runner.
+    void markEnded();
 
     // Asks the job to stop: its running container is ended and nothing further of it
-    // starts. Asking again changes nothing.
+    // starts. Asking again, or asking an ended job, changes nothing.
     void stop();
     bool isStopRequested() const { return m_stopRequested; }
     // Throws JobStopped once the job was asked to stop: called between a job's steps.
@@ -52,12 +95,19 @@ public:
 
 Q_SIGNALS:
     void stopRequested();
+    void progressChanged();
 
 private:
     QString m_description;
+    QStringList m_claims;
+    JobProgress m_progress;
     QString m_summary;
     QString m_explanation;
+    std::optional<QString> m_output;
+    int m_notRun = 0;
     QElapsedTimer m_clock;
+    qint64 m_ranFor = 0;
+    bool m_ended = false;
     bool m_stopRequested = false;
 };
 

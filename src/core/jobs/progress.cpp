@@ -1,6 +1,7 @@
 #include "core/jobs/progress.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -308,21 +309,47 @@ QString percentText(const Reading &reading)
     return QString::number(whole) + u'%';
 }
 
+namespace {
+// "1:05", or "2:03:07" from an hour on.
+QString clockText(qint64 total)
+{
+    const qint64 hours = total / 3600;
+    const qint64 minutes = total / 60 % 60;
+    const qint64 seconds = total % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
 QString timeLeftText(const Reading &reading)
 {
     if (!reading.secondsLeft || !std::isfinite(*reading.secondsLeft) || *reading.secondsLeft < 0)
         return {};
     // Past a hundred thousand hours the figure says nothing more; it only has to stay whole.
     const qint64 total = std::llround(std::min(*reading.secondsLeft, 100000.0 * 3600));
-    const qint64 hours = total / 3600;
-    const qint64 minutes = total / 60 % 60;
-    const qint64 seconds = total % 60;
-    if (hours > 0)
-        return QStringLiteral("เหลือ %1:%2:%3")
-            .arg(hours)
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(seconds, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("เหลือ %1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("เหลือ ") + clockText(total);
+}
+
+QString elapsedText(qint64 milliseconds)
+{
+    return QStringLiteral("ทำมาแล้ว ") + clockText(std::max<qint64>(milliseconds, 0) / 1000);
+}
+
+QString progressText(const JobProgress &progress)
+{
+    const Reading reading{progress.percent, progress.secondsLeft};
+    QStringList parts;
+    if (!progress.position.isEmpty())
+        parts.append(progress.position);
+    for (const QString &part : {percentText(reading), timeLeftText(reading)}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace corvalo::progress

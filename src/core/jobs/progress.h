@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/job.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -80,5 +82,10 @@ QString percentText(const Reading &reading);
 // "เหลือ 1:05" under an hour, "เหลือ 1:02:03" from an hour on (rounded to the second);
 // empty when unknown.
 QString timeLeftText(const Reading &reading);
+// How long a job has run: "ทำมาแล้ว 1:05" (hours as in timeLeftText when there are some).
+QString elapsedText(qint64 milliseconds);
+// A job's progress as its bar's text: the queue position, the percentage and the time
+// left, those that are known, joined by " · ".
+QString progressText(const JobProgress &progress);
 
 } // namespace corvalo::progress

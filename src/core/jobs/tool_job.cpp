@@ -4,6 +4,7 @@
 #include "core/log_screen_state.h"
 #include "core/paths.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/job.h"
 
 #include <exception>
 
@@ -37,8 +38,13 @@ QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, 
     const QPointer<LogScreenState> state(screen);
     auto into = [state, watch](ChunkRule rule) {
         return [state, watch, rule = std::move(rule)](const QString &chunk) {
-            if (!state)
+            // Once the screen is gone its log is too; what the chunk says of the progress
+            // still reaches the job.
+            if (!state) {
+                if (watch)
+                    watch(chunk);
                 return;
+            }
             // The chunk's lines and what it says of the progress land in one update.
             state->update([&] {
                 rule(*state->_logs, chunk);
@@ -56,6 +62,8 @@ QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body)
 {
     try {
         co_await std::move(body);
+    } catch (const JobStopped &) {
+        throw;
     } catch (const std::exception &error) {
         co_return describe(error);
     }

@@ -32,13 +32,15 @@ ChunkRule prefixed(QString prefix);
 // is gone the tool runs on and its output is dropped. Yields the exit code; throws
 // Failure, before any output, when `docker` cannot be started, and JobStopped once the
 // run of a stopped `job` has ended. `watch` sees every chunk too, inside the chunk's
-// update (progress readers set the state's fields there, without an update of their own).
+// update (progress readers set the state's fields there, without an update of their own),
+// and alone once the state is gone (it then must not touch the state).
 QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,
                                ChunkRule standardOutput, ChunkRule standardError, Job *job = nullptr,
                                std::function<void(const QString &chunk)> watch = {});
 
 // Awaits a job's body; what it throws becomes the description of its failure instead of
-// leaving the caller, so every screen reports failures the same way.
+// leaving the caller, so every screen reports failures the same way. A stop (JobStopped)
+// is no failure: it leaves the caller.
 QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body);
 
 } // namespace corvalo

@@ -7,6 +7,9 @@
 #include "core/screen_state.h"
 #include "core/session/preferences_store.h"
 
+#include "core/files/files.h"
+#include "core/failure.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -80,13 +83,12 @@ QCoro::Task<> AnnounceUrlState::_saveAnnounceUrl()
         co_return;
     places::remember(services.preferences, announcePlace, *path);
 
-    QFile file(*path);
-    const QByteArray bytes = address.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        notify(saveFailedText + file.errorString());
+    try {
+        files::writeWholeFile(*path, address.toUtf8());
+    } catch (const Failure &failure) {
+        notify(saveFailedText + failure.description());
         co_return;
     }
-    file.close();
     notify(savedText);
 }
 

@@ -126,18 +126,26 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     const bool kept = co_await m_announce->keepForRun(announce);
     if (!kept || !self)
         co_return;
+    // Each video, where it is and where its turn moves it: no other job may take one.
+    const QStringList videos = _selectedFiles;
+    QStringList claims;
+    for (const QString &video : videos) {
+        const batch::Item item = batch::item(video);
+        claims << video << paths::join(item.titleFolder, item.videoName);
+    }
+    if (refuseClaimed(claims))
+        co_return;
 
     update([&] {
         _isProcessing = true;
         _logs->append(QStringLiteral("🚀 เริ่มกระบวนการ Auto Batch Processing..."));
     });
 
-    const QStringList videos = _selectedFiles;
     auto tally = std::make_shared<Tally>();
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
     const JobBody body = [this, videos, announce, tally](Job *job) { return processAll(videos, announce, job, tally); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
     if (end.stopped) {
@@ -169,9 +177,12 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     int stepsDone = 0;
     for (qsizetype i = 0; i < count; ++i) {
         // Once the screen is left its state is gone: the video in flight still got its
-        // remaining steps, and no further video starts. A stopped job starts none either.
-        if (!self)
+        // remaining steps, and no further video starts; the job tells how many it left.
+        // A stopped job starts none either.
+        if (!self) {
+            leftUndone(job, int(count - i), tally);
             co_return;
+        }
         job->throwIfStopped();
         const batch::Item item = batch::item(videos.at(i));
         const QString position = QStringLiteral("[%1/%2]").arg(i + 1).arg(count);
@@ -179,20 +190,22 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             _logs->append(separator);
             _logs->append(QStringLiteral("⏳ %1 กำลังจัดการเรื่อง: ").arg(position) + item.title);
         });
-        _setProgress({_progress.percent, _progress.secondsLeft, position});
+        job->setProgress({job->progress().percent, job->progress().secondsLeft, position});
         const std::function<void()> stepDone = [&] {
             ++stepsDone;
             const progress::Reading reading = progress::countReading(stepsDone, steps, double(clock.elapsed()) / 1000);
-            if (self)
-                _setProgress({reading.percent, reading.secondsLeft, position});
+            job->setProgress({reading.percent, reading.secondsLeft, position});
         };
         tally->started = i + 1;
+        // A stop ends the video's turn and the job (JobStopped passes through); a stop
+        // that came after the last step of the last video ended finds nothing to stop.
         const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
-        job->throwIfStopped();
         if (!failure)
             tally->lastTitleFolder = item.titleFolder;
-        if (!self)
+        if (!self) {
+            leftUndone(job, int(count - i - 1), tally);
             co_return;
+        }
         // A video whose turn ended early still counts its steps as done.
         stepsDone = int(i + 1) * batch::stepsPerVideo;
         _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
@@ -200,6 +213,15 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             _scrollToBottom();
     }
     job->setSummary(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+    if (tally->lastTitleFolder)
+        job->setOutput(*tally->lastTitleFolder);
+}
+
+void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally)
+{
+    job->setNotRun(notRun);
+    if (tally->lastTitleFolder)
+        job->setOutput(*tally->lastTitleFolder);
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, Job *job,

@@ -87,6 +87,9 @@ private:
     // output is already there. Runs to its end even when the state goes meanwhile, unless
     // the job is stopped: then the tool in flight ends, its incomplete output is removed,
     // and no further step starts. `stepDone` is called after each tool run.
+    // The screen was left with `notRun` videos not yet taken: the job says so, and offers
+    // the last title folder made.
+    static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally);
     QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
 
     AnnounceUrlState *m_announce;

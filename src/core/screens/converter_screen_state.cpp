@@ -49,18 +49,22 @@ QCoro::Task<> ConverterScreenState::_startConversion()
         m_services.notices->show(noFileNotice);
         co_return;
     }
+    QPointer<ConverterScreenState> self(this);
+    const QString source = *_selectedFilePath;
+    const QString format = _selectedFormat;
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const converter::ConversionPlan plan = converter::planConversion(source, format);
+    const QStringList claims{paths::join(plan.sourceFolder, plan.outputName)};
+    if (refuseClaimed(claims))
+        co_return;
     update([&] {
         _isConverting = true;
         _logs->clear();
         _logs->append(startLine);
     });
-    QPointer<ConverterScreenState> self(this);
-    const QString source = *_selectedFilePath;
-    const QString format = _selectedFormat;
-    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("แปลงไฟล์ ") + paths::baseName(source);
     const JobBody body = [this, source, format](Job *job) { return convert(source, format, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, startFailurePrefix);
@@ -84,9 +88,13 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
     try {
         // The bar follows ffmpeg's own reports: the input's length, then its time= lines.
         auto reader = std::make_shared<progress::FfmpegReader>();
-        const std::function<void(const QString &)> watch = [this, reader](const QString &chunk) {
-            if (const std::optional<progress::Reading> reading = reader->feed(chunk))
-                _progress = {reading->percent, reading->secondsLeft, {}}; // inside the chunk's update
+        const std::function<void(const QString &)> watch = [self, job, reader](const QString &chunk) {
+            if (const std::optional<progress::Reading> reading = reader->feed(chunk)) {
+                const JobProgress now{reading->percent, reading->secondsLeft, {}};
+                if (self)
+                    self->_progress = now; // inside the chunk's update
+                job->setProgress(now);
+            }
         };
         exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
                                           chunks::trimmed(), chunks::lines(progress), job, watch);
@@ -95,6 +103,10 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
             QFile::remove(outputPath);
         throw;
     }
+    if (exitCode == 0) {
+        job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName);
+        job->setOutput(outputPath);
+    }
     if (!self)
         co_return;
     update([&] {
@@ -102,7 +114,6 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
             _logs->append(separatorLine);
             _logs->append(successLine);
             _revealPath = outputPath;
-            job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName);
         } else {
             _logs->append(
                 QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));

@@ -54,6 +54,10 @@ QCoro::Task<> PosterScreenState::_generateFrames()
     if (!_selectedVideoPath)
         co_return;
     const QString video = *_selectedVideoPath;
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QStringList claims{paths::join(paths::parentFolder(video), poster::framesFolderName)};
+    if (refuseClaimed(claims))
+        co_return;
     update([&] {
         _isExtracting = true;
         _framePaths = QStringList();
@@ -61,10 +65,9 @@ QCoro::Task<> PosterScreenState::_generateFrames()
         _statusMessage = QStringLiteral("กำลังให้ Docker แยกภาพจากวิดีโอ... (อาจใช้เวลาสักครู่)");
     });
 
-    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("ดึงภาพจาก ") + paths::baseName(video);
     const JobBody body = [this, video](Job *job) { return extractFrames(video, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
     if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ")))
@@ -103,7 +106,7 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
             found.append(paths::join(framesFolder, poster::frameName(number)));
         const progress::Reading done = progress::countReading(number, poster::frameCount,
                                                               double(clock.elapsed()) / 1000);
-        _setProgress({done.percent, done.secondsLeft, {}});
+        job->setProgress({done.percent, done.secondsLeft, {}});
     }
     update([&] {
         if (found.isEmpty()) {

@@ -76,16 +76,19 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
     const QString widthText = _selectedWidth == thumbnail::customWidth ? _customWidthField : _selectedWidth;
     const int width = thumbnail::wholeNumberOr(widthText, 1024);
     const QString grid = thumbnail::gridText(columns, rows);
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QStringList claims{paths::join(paths::parentFolder(video), thumbnail::sheetName(video))};
+    if (refuseClaimed(claims))
+        co_return;
     update([&] {
         _isGenerating = true;
         _statusMessage = QStringLiteral("กำลังสร้าง Thumbnail แบบ ") + grid + QStringLiteral(" (ความกว้างรูปรวม ")
                          + QString::number(width) + QStringLiteral(" px)...");
     });
 
-    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("สร้าง Thumbnail ") + paths::baseName(video);
     const JobBody body = [this, video, grid, width](Job *job) { return makeSheet(video, grid, width, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
     if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ")))
@@ -99,6 +102,8 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
     const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
     const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width),
                                                                          job);
+    if (result.exitCode == 0)
+        job->setOutput(outputPath);
     if (!self)
         co_return;
     update([&] {

@@ -115,20 +115,26 @@ QCoro::Task<> TorrentScreenState::_startHashing()
         co_return;
     }
     const bool kept = co_await m_announce->keepForRun(announce);
-    if (!kept || !self)
+    if (!kept || !self || !_selectedFilePath)
         co_return;
 
+    const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
+    // The video (under both its names) and the .torrent: no other job may take them.
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QStringList claims{paths::join(plan.sourceFolder, plan.sourceName),
+                             paths::join(plan.sourceFolder, plan.newName),
+                             paths::join(plan.sourceFolder, plan.torrentName)};
+    if (refuseClaimed(claims))
+        co_return;
     update([&] {
         _isHashing = true;
         _logs->clear();
         _logs->append(QStringLiteral("🚀 กำลังเตรียมไฟล์และระบบเพื่อสร้าง .torrent..."));
     });
 
-    const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
-    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("สร้าง .torrent ") + plan.sourceName;
     const JobBody body = [this, plan, announce](Job *job) { return hash(plan, announce, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
@@ -167,6 +173,8 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
             QFile::remove(torrentPath);
         throw;
     }
+    if (exitCode == 0)
+        job->setOutput(torrentPath);
     if (!self)
         co_return;
     update([&] {

@@ -88,6 +88,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     QPointer<YtdScreenState> self(this);
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
     const qsizetype total = queue.size();
+    const QString outputFolder = _outputDirectory.value_or(QString());
     bool anyDownloaded = false;
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
@@ -100,17 +101,26 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                                                         _selectedFormat, address);
         // A stopped download keeps its partial files: the downloader resumes them.
         const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
-        _setProgress({std::nullopt, std::nullopt, position});
+        job->setProgress({std::nullopt, std::nullopt, position});
         auto reader = std::make_shared<progress::YtdlpReader>();
-        const std::function<void(const QString &)> watch = [this, reader, position](const QString &chunk) {
-            if (const std::optional<progress::Reading> reading = reader->feed(chunk))
-                _progress = {reading->percent, reading->secondsLeft, position}; // inside the chunk's update
+        const std::function<void(const QString &)> watch = [self, job, reader, position](const QString &chunk) {
+            if (const std::optional<progress::Reading> reading = reader->feed(chunk)) {
+                const JobProgress now{reading->percent, reading->secondsLeft, position};
+                if (self)
+                    self->_progress = now; // inside the chunk's update
+                job->setProgress(now);
+            }
         };
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
                                                     chunks::prefixed(errorPrefix), job, watch);
-        if (!self)
-            co_return;
         anyDownloaded = anyDownloaded || exitCode == 0;
+        // Once the screen is left the queue ends here: the job tells what it left undone.
+        if (!self) {
+            job->setNotRun(int(total - k));
+            if (anyDownloaded)
+                job->setOutput(outputFolder);
+            co_return;
+        }
         update([&] {
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
@@ -122,6 +132,8 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                         .arg(exitCode));
         });
     }
+    if (anyDownloaded)
+        job->setOutput(outputFolder);
     update([&] {
         _logs->append(separatorLine);
         _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));

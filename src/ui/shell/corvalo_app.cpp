@@ -1,6 +1,7 @@
 #include "ui/shell/corvalo_app.h"
 
 #include "core/jobs/container_runner.h"
+#include "core/jobs/job.h"
 #include "core/platform/desktop_notifier.h"
 #include "ui/shell/stop_jobs_question.h"
 
@@ -27,7 +28,7 @@ CorvaloApp::CorvaloApp(Services &services, PageFactory factory, QWidget *parent)
     // A long job that ends while the user works elsewhere is announced on the desktop.
     connect(m_services.runner, &ContainerRunner::jobEnded, this, [this](Job *job) {
         if (job->elapsed() > m_longJob && !isActiveWindow())
-            m_services.notifier->notify(QStringLiteral("Corvalo"), job->summary());
+            m_services.notifier->notify(QStringLiteral("Corvalo"), endedJobText(*job));
     });
 }
 

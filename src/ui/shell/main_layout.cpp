@@ -1,8 +1,10 @@
 #include "ui/shell/main_layout.h"
+#include "ui/shell/jobs_list.h"
 #include "ui/shell/stop_jobs_question.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
+#include "core/jobs/container_runner.h"
 #include "ui/theme.h"
 #include "ui/platform/window_notices.h"
 
@@ -123,6 +125,9 @@ QWidget *MainLayout::makeRail()
     layout->addWidget(logout, 0, Qt::AlignHCenter);
     // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
     connect(logout, &QToolButton::clicked, this, [this] { signOut(); });
+    // Every job of the session, reachable from every screen.
+    m_jobs = new JobsButton(*m_services.runner, *m_services.urls, rail);
+    layout->addWidget(m_jobs, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
     m_destinations = new QButtonGroup(this);
@@ -181,8 +186,13 @@ QCoro::Task<> MainLayout::signOut()
 {
     QPointer<MainLayout> self(this);
     const bool stopped = co_await stopJobsFirst(window(), *m_services.runner, signOutQuestion);
-    if (self && stopped)
-        co_await m_state->_logout();
+    if (!self || !stopped)
+        co_return;
+    ContainerRunner *runner = m_services.runner;
+    co_await m_state->_logout();
+    // The jobs stopped for the sign-out were refused new ones until it was over; the next
+    // session (or this one, when the sign-out failed) may start jobs again.
+    runner->acceptJobs();
 }
 
 } // namespace corvalo

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 class QButtonGroup;
+namespace corvalo {
+class JobsButton;
+}
 class QLabel;
 class QVBoxLayout;
 
@@ -27,6 +30,8 @@ public:
     MainLayoutState *state() const { return m_state; }
     // The tool screen shown now.
     QWidget *currentScreen() const { return m_screen; }
+    // The rail's control that opens the list of every job.
+    JobsButton *jobsButton() const { return m_jobs; }
 
 private:
     QWidget *makeRail();
@@ -39,6 +44,7 @@ private:
     MainLayoutState *m_state;
     QLabel *m_name = nullptr;
     QButtonGroup *m_destinations = nullptr;
+    JobsButton *m_jobs = nullptr;
     QVBoxLayout *m_content = nullptr;
     QPointer<QWidget> m_screen;
     int m_screenIndex = -1;

@@ -1,0 +1,267 @@
+// The jobs of a session against the stand-in docker: a stop that comes after the tool
+// ended, bounded clean-up, removal of a container that never started, quitting that
+// refuses new jobs, the ended jobs kept, one job per output, and whole-file writes.
+
+#include "core/files/files.h"
+#include "core/failure.h"
+#include "core/jobs/container_runner.h"
+#include "core/jobs/job.h"
+#include "core/log/live_log.h"
+#include "core/screens/converter_screen_state.h"
+#include "support/fake_docker.h"
+#include "support/test_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+
+// The outcome of one run of a job: its exit code, or that it was stopped.
+struct Outcome
+{
+    std::optional<int> exitCode;
+    bool stopped = false;
+    bool done = false;
+};
+
+QCoro::Task<> runInto(ContainerRunner &runner, Job *job, Outcome &outcome, bool streaming)
+{
+    const QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("image")};
+    try {
+        if (streaming)
+            outcome.exitCode = co_await runner.startStreaming(arguments, {}, {}, job);
+        else
+            outcome.exitCode = (co_await runner.runToCompletion(arguments, job)).exitCode;
+    } catch (const JobStopped &) {
+        outcome.stopped = true;
+    }
+    outcome.done = true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class JobsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A stop reaches a client that is still there. When its tool had already ended well
+    // (the client exits 0, as one busy removing the finished container does), the run is
+    // no stop: its result stands. A client that the stop ended is a stop. Either way the
+    // container is killed and removed by name afterwards.
+    void aStopCountsOnlyWhenItEndedTheTool_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<bool>("stopped");
+        const QString endsWell = QStringLiteral("ignore-term\nmark ready\nwait-file stopped\nexit 0\n");
+        const QString endedByTheStop = QStringLiteral("mark ready\nsleep 30\n");
+        QTest::newRow("tool ended, streaming") << endsWell << true << false;
+        QTest::newRow("tool ended, to completion") << endsWell << false << false;
+        QTest::newRow("stopped, streaming") << endedByTheStop << true << true;
+        QTest::newRow("stopped, to completion") << endedByTheStop << false << true;
+    }
+    void aStopCountsOnlyWhenItEndedTheTool()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, streaming);
+        QFETCH(bool, stopped);
+        FakeDocker fake;
+        fake.setScript(1, script);
+        ContainerRunner runner([&] { return fake.searchPath(); });
+        Job *job = runner.beginJob(QStringLiteral("job"));
+        Outcome outcome;
+        auto task = runInto(runner, job, outcome, streaming);
+        QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
+        job->stop();
+        fake.release(QStringLiteral("stopped"));
+        QVERIFY(waitUntil([&] { return outcome.done; }, 30000));
+        QCOMPARE(outcome.stopped, stopped);
+        if (!stopped)
+            QCOMPARE(outcome.exitCode, std::optional<int>(0));
+
+        const QString name = fake.rawArguments(1).at(2);
+        QVERIFY(name.startsWith(QStringLiteral("corvalo-")));
+        QCOMPARE(fake.callCount(), 3);
+        QCOMPARE(fake.rawArguments(2), (QStringList{QStringLiteral("kill"), name}));
+        QCOMPARE(fake.rawArguments(3), (QStringList{QStringLiteral("rm"), QStringLiteral("-f"), name}));
+    }
+
+    // A hung engine: "docker kill" never answers. Its client is killed after a few
+    // seconds, the container is still removed, and the stop ends; stopAll ends too.
+    void aHungCleanUpNeverHoldsUpAStop()
+    {
+        FakeDocker fake;
+        fake.setScript(1, QStringLiteral("mark ready\nsleep 30\n"));
+        fake.setScript(2, QStringLiteral("ignore-term\nsleep 30\n"));
+        ContainerRunner runner([&] { return fake.searchPath(); });
+        Job *job = runner.beginJob(QStringLiteral("job"));
+        Outcome outcome;
+        auto task = runInto(runner, job, outcome, true);
+        QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
+        bool allStopped = false;
+        auto stopping = [&]() -> QCoro::Task<> {
+            co_await runner.stopAll();
+            allStopped = true;
+        }();
+        // Bounds that only a hang exceeds: the clean-up gets 3 s, the whole stop 17 s.
+        QVERIFY(waitUntil([&] { return outcome.done && allStopped; }, 25000));
+        QVERIFY(outcome.stopped);
+        QCOMPARE(fake.callCount(), 3);
+        QCOMPARE(fake.rawArguments(3).mid(0, 2), (QStringList{QStringLiteral("rm"), QStringLiteral("-f")}));
+        QCOMPARE(runner.runningCount(), 0);
+    }
+
+    // Once quitting or signing out has stopped every job, a job begun after that (one
+    // whose screen was still getting ready while the question was open) starts nothing;
+    // after acceptJobs() jobs run again.
+    void stopAllRefusesJobsBegunLater()
+    {
+        FakeDocker fake;
+        ContainerRunner runner([&] { return fake.searchPath(); });
+        QCoro::waitFor(runner.stopAll());
+        Job *late = runner.beginJob(QStringLiteral("late"));
+        QVERIFY(late->isStopRequested());
+        Outcome outcome;
+        QCoro::waitFor(runInto(runner, late, outcome, false));
+        QVERIFY(outcome.stopped);
+        QCOMPARE(fake.callCount(), 0);
+
+        runner.acceptJobs();
+        Job *next = runner.beginJob(QStringLiteral("next"));
+        QVERIFY(!next->isStopRequested());
+        Outcome ran;
+        QCoro::waitFor(runInto(runner, next, ran, false));
+        QCOMPARE(ran.exitCode, std::optional<int>(0));
+        QCOMPARE(fake.callCount(), 1);
+    }
+
+    // The ended jobs of the session: the last twenty, oldest first, with their elapsed
+    // time frozen; a running job's claims are found by any of their paths.
+    void endedJobsAndClaims()
+    {
+        ContainerRunner runner;
+        for (int i = 1; i <= 25; ++i)
+            runner.endJob(runner.beginJob(QString::number(i)));
+        const QList<Job *> ended = runner.endedJobs();
+        QCOMPARE(ended.size(), ContainerRunner::endedKept);
+        QCOMPARE(ended.first()->description(), QStringLiteral("6"));
+        QCOMPARE(ended.last()->description(), QStringLiteral("25"));
+        QVERIFY(ended.last()->isEnded());
+        ended.last()->stop(); // an ended job is not stopped any more
+        QVERIFY(!ended.last()->isStopRequested());
+
+        Job *running = runner.beginJob(QStringLiteral("แปลงไฟล์ a.mkv"), {QStringLiteral("/v/./a_converted.mp4")});
+        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/a_converted.mp4")}), running);
+        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/b_converted.mp4")}), nullptr);
+        runner.endJob(running);
+        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/a_converted.mp4")}), nullptr);
+    }
+
+    // The remux wrote its whole output and the tool ended; the stop arrived while the
+    // client was still finishing. The output stays, the log ends as a success does.
+    void aStopAfterTheRemuxEndedKeepsItsOutput()
+    {
+        FakeDocker fake;
+        fake.setScript(1, QStringLiteral("make-output\nignore-term\nmark ready\nwait-file stopped\nexit 0\n"));
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        ConverterScreenState state(env.services);
+        const QString source = env.folder.filePath(QStringLiteral("clip.mkv"));
+        QVERIFY(QFile(source).open(QIODevice::WriteOnly));
+        state._selectedFilePath = source;
+        auto conversion = state._startConversion();
+        const QString output = env.folder.filePath(QStringLiteral("clip_converted.mp4"));
+        QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
+        QVERIFY(QFileInfo::exists(output));
+        state._stop();
+        fake.release(QStringLiteral("stopped"));
+        QVERIFY(waitUntil([&] { return conversion.isReady(); }, 30000));
+
+        QVERIFY(QFileInfo::exists(output));
+        QCOMPARE(state._logs->last(), ConverterScreenState::successLine);
+        QVERIFY(!state._logs->lines().contains(JobScreenState::stoppedLine));
+        QCOMPARE(state._revealPath, std::optional<QString>(output));
+        const Job *job = env.runner.endedJobs().value(0);
+        QVERIFY(job);
+        QCOMPARE(job->summary(), QStringLiteral("แปลงไฟล์เสร็จแล้ว: clip_converted.mp4"));
+        QCOMPARE(job->output(), std::optional<QString>(output));
+    }
+
+    // A second conversion to the output a running one writes is refused with a notice
+    // that names the running job; nothing of it starts, the screen shows the first.
+    void aSecondJobOnTheSameOutputIsRefused()
+    {
+        FakeDocker fake;
+        fake.setScript(QStringLiteral("wait-file go\nexit 0\n"));
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        const QString source = env.folder.filePath(QStringLiteral("clip.mkv"));
+        ConverterScreenState first(env.services);
+        first._selectedFilePath = source;
+        auto running = first._startConversion();
+        QVERIFY(waitUntil([&] { return fake.callCount() == 1; }));
+
+        ConverterScreenState second(env.services); // the screen left and opened again
+        second._selectedFilePath = source;
+        QCoro::waitFor(second._startConversion());
+        QCOMPARE(
+            env.notices.texts(),
+            QStringList{QStringLiteral(
+                "⚠️ มีงานที่กำลังทำกับไฟล์นี้อยู่แล้ว: แปลงไฟล์ clip.mkv")});
+        QCOMPARE(fake.callCount(), 1);
+        QVERIFY(!second._isConverting);
+        QVERIFY(second._logs->lines().isEmpty());
+        QCOMPARE(env.runner.jobs().size(), 1);
+
+        // Another format is another output: it runs.
+        second._selectFormat(QStringLiteral("MKV"));
+        fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        QCoro::waitFor(second._startConversion());
+        QCOMPARE(fake.callCount(), 2);
+    }
+
+    // A whole-file write that fails part-way (the file size limit stands in for a full
+    // disk) leaves the file that was there whole, and no stray file beside it.
+    void aFailedWholeFileWriteLeavesTheOldFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("poster.png"));
+        const QByteArray old(200, 'o');
+        files::writeWholeFile(path, old);
+        QCOMPARE(readAll(path), old);
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
+        try {
+            files::writeWholeFile(path, QByteArray(100000, 'n'));
+        } catch (const Failure &) {
+            failed = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(failed);
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("poster.png")});
+    }
+};
+
+QTEST_GUILESS_MAIN(JobsTest)
+#include "jobs_test.moc"
