@@ -150,8 +150,8 @@ private Q_SLOTS:
         auto running = state->_startConversion();
         QVERIFY(waitUntil([&] { return env.runner.runningCount() == 1; }));
         delete state;
-        QVERIFY(waitUntil([&] { return env.runner.runningCount() == 0; }, 120000));
-        QVERIFY(running.isReady());
+        QVERIFY(waitUntil([&] { return running.isReady(); }, 120000));
+        QCOMPARE(env.runner.runningCount(), 0);
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("left/clip_converted.mkv"))));
     }
 };

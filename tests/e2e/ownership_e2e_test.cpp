@@ -110,16 +110,18 @@ private Q_SLOTS:
                 .split(u' ');
         const RunResult film = runTool(env.runner, arguments);
         QVERIFY2(film.exitCode == 0, describe(film).constData());
-        const QFileInfo before(batch + u"/Film.mkv"_s);
+        const QFileInfo video(batch + u"/Film.mkv"_s);
+        const uint owner = video.ownerId();
+        const uint group = video.groupId();
         BatchScreenState batchState(env.services);
         batchState.announce()->setText(announce);
-        batchState._selectedFiles = {before.filePath()};
+        batchState._selectedFiles = {video.filePath()};
         QCoro::waitFor(batchState._startBatchProcess());
         const QString all = batchState._logs->lines().join(u'\n');
         const QFileInfo moved(batch + u"/Film/Film.mkv"_s);
         QVERIFY2(moved.exists(), qPrintable(all));
-        QCOMPARE(moved.ownerId(), before.ownerId());
-        QCOMPARE(moved.groupId(), before.groupId());
+        QCOMPARE(moved.ownerId(), owner);
+        QCOMPARE(moved.groupId(), group);
         for (const char *made : {"Film_thumb.jpg", "Film_poster.jpg", "Film.torrent"})
             QVERIFY2(QFileInfo::exists(batch + u"/Film/"_s + QLatin1String(made)), qPrintable(all));
 
