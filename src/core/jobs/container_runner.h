@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
@@ -61,6 +62,21 @@ public:
     // Collects both streams to their ends. Throws like startStreaming.
     QCoro::Task<RunResult> runToCompletion(QStringList arguments, Job *job = nullptr);
 
+    // Makes sure the engine has `image` before a container of `job` runs it: the first
+    // time in this program session the engine is asked ("docker image inspect"); an image
+    // it does not have is fetched as a step of the job, told through the job's fetch
+    // signals and stoppable like a tool run. Throws Failure, saying why, when the fetch
+    // fails, and JobStopped when the job was stopped. Later calls for an image found or
+    // fetched cost nothing. Runs of a job call it by themselves for the image they run;
+    // a job calls it first where it changes files before its first run.
+    QCoro::Task<> ensureImage(QString image, Job *job);
+
+    // While a notice is set, new jobs are refused with it (the tools are being updated).
+    void refuseJobs(const QString &notice) { m_refusal = notice; }
+    void acceptJobs() { m_refusal.clear(); }
+    // The notice a new job is refused with; empty while jobs may start.
+    QString refusal() const { return m_refusal; }
+
     // Registers a job the user started; it stays listed until endJob().
     Job *beginJob(const QString &description);
     void endJob(Job *job);
@@ -92,8 +108,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<> killContainerOf(QString name);
 
+    QCoro::Task<> ensureImageOf(const QStringList &arguments, Job *job);
+
     SearchPath m_searchPath;
     QList<QPointer<Job>> m_jobs;
+    QSet<QString> m_imagesPresent;
+    QString m_refusal;
 };
 
 } // namespace corvalo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/progress.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -52,6 +54,12 @@ public:
 
 Q_SIGNALS:
     void stopRequested();
+    // A step of the job fetches a tool's image the engine does not have: `line` says so
+    // (see fetch::fetchingLine), the readings follow the fetch, and fetchEnded() comes
+    // once it is over, whichever way it ended.
+    void fetchStarted(const QString &image, const QString &line);
+    void fetchProgressed(const corvalo::progress::Reading &reading);
+    void fetchEnded();
 
 private:
     QString m_description;

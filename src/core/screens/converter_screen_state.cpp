@@ -49,6 +49,8 @@ QCoro::Task<> ConverterScreenState::_startConversion()
         m_services.notices->show(noFileNotice);
         co_return;
     }
+    if (refusedByRunner())
+        co_return;
     update([&] {
         _isConverting = true;
         _logs->clear();
