@@ -1,4 +1,6 @@
 #include "ui/shell/main_layout.h"
+
+#include "ui/shell/tool_update_control.h"
 #include "ui/shell/stop_jobs_question.h"
 
 #include "ui/icons.h"
@@ -149,6 +151,8 @@ QWidget *MainLayout::makeRail()
         layout->addWidget(button);
     }
     layout->addStretch(1);
+    // At the foot: bringing the tools up to date, reachable from every screen.
+    layout->addWidget(new ToolUpdateControl(m_services, rail));
     // Checked by a click, Space or Enter, or an assistive technology's toggle action:
     // every way of checking a destination shows its screen.
     connect(m_destinations, &QButtonGroup::idToggled, m_state, [state = m_state](int index, bool checked) {
