@@ -134,6 +134,8 @@ private Q_SLOTS:
 
     void stoppingADownloadEndsItsContainerAndKeepsThePartialFile()
     {
+        if (qEnvironmentVariableIsSet("CORVALO_ENGINE_HAS_NO_NETWORK"))
+            QSKIP("this engine's containers have no network to reach the host's web server");
         CORVALO_REQUIRE_ENGINE(QStringList{commands::ytdlpImage});
         QFile clip(m_clip);
         QVERIFY(clip.open(QIODevice::ReadOnly));

@@ -78,6 +78,10 @@ QStringList FakeDocker::arguments(int call) const
     if (result.size() > 3 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--name")
         && result.at(2).startsWith(QLatin1String("corvalo-")))
         result.remove(1, 2);
+    // So is the account it runs as, where the runner matches the host's.
+    if (result.size() > 5 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--user")
+        && result.at(3) == QLatin1String("-e") && result.at(4) == QLatin1String("HOME=/tmp"))
+        result.remove(1, 4);
     return result;
 }
 

@@ -36,7 +36,8 @@ public:
 
     int callCount() const;
     // The arguments of call `call` as the screen built them: the runner's name for the
-    // container of a job ("run --name corvalo-<uuid> ...") is left out.
+    // container of a job ("run --name corvalo-<uuid> ...") and the account it runs as
+    // ("--user UID:GID -e HOME=/tmp", where the runner matches the host's) are left out.
     QStringList arguments(int call) const;
     // Every argument the stand-in got.
     QStringList rawArguments(int call) const;

@@ -7,6 +7,12 @@ QStringList engineInfo()
     return {QStringLiteral("info")};
 }
 
+QStringList runAs(uint uid, uint gid)
+{
+    return {QStringLiteral("--user"), QStringLiteral("%1:%2").arg(uid).arg(gid), QStringLiteral("-e"),
+            QStringLiteral("HOME=/tmp")};
+}
+
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder)
 {
     if (!hostFolder.contains(u':'))

@@ -20,6 +20,13 @@ inline const QString dataFolder = QStringLiteral("/data");
 // "info": exit code 0 when the engine answers.
 QStringList engineInfo();
 
+// "--user UID:GID" and "-e HOME=/tmp": the options that run a container as the host
+// account UID:GID on an engine whose containers otherwise run as the host's root, so
+// that what a tool writes into a mounted folder belongs to that account. The account
+// has no home folder in the images, and the tools keep their caches under HOME; /tmp is
+// writable by every account there.
+QStringList runAs(uint uid, uint gid);
+
 // The options that mount a host folder into the container: "-v" and
 // "HOST:CONTAINER" for ordinary folders. `docker` splits a "-v" value at its colons,
 // so a host folder holding ":" is mounted with the equivalent

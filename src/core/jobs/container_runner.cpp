@@ -1,6 +1,7 @@
 #include "core/jobs/container_runner.h"
 
 #include "core/jobs/image_fetch.h"
+#include "core/commands/docker.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -175,6 +176,8 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
     co_await ensureImageOf(arguments, job);
     throwIfStopped(guard);
     const QString name = nameContainer(arguments, job);
+    arguments = co_await runAsHostUser(std::move(arguments), name.isEmpty() ? 1 : 3);
+    throwIfStopped(guard);
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
 
@@ -219,6 +222,8 @@ QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, J
     co_await ensureImageOf(arguments, job);
     throwIfStopped(guard);
     const QString name = nameContainer(arguments, job);
+    arguments = co_await runAsHostUser(std::move(arguments), name.isEmpty() ? 1 : 3);
+    throwIfStopped(guard);
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
     auto context = std::make_unique<QObject>();
@@ -289,6 +294,38 @@ QCoro::Task<> ContainerRunner::ensureImage(QString image, Job *job)
             co_return;
     }
     m_imagesPresent.insert(image);
+void ContainerRunner::setHostUser(std::optional<HostUser> user)
+{
+    m_hostUser = user;
+}
+
+void ContainerRunner::learnEngine(const QString &engineInfo)
+{
+    m_runsAsHostRoot = containersRunAsHostRoot(engineInfo);
+}
+
+QCoro::Task<QStringList> ContainerRunner::runAsHostUser(QStringList arguments, int position)
+{
+    if (!m_hostUser || arguments.value(0) != QLatin1String("run"))
+        co_return arguments;
+    const HostUser user = *m_hostUser;
+    if (!m_runsAsHostRoot) {
+        // Asked once per program session; the run's own start reports an engine that
+        // cannot be reached, so a failed question only means asking again next time.
+        try {
+            const QStringList info = commands::engineInfo();
+            const RunResult result = co_await runToCompletion(info);
+            if (result.exitCode == 0)
+                m_runsAsHostRoot = containersRunAsHostRoot(result.standardOutput);
+        } catch (const Failure &) {
+        }
+    }
+    if (m_runsAsHostRoot && m_runsAsHostRoot->value_or(false)) {
+        const QStringList options = commands::runAs(user.uid, user.gid);
+        for (int i = 0; i < options.size(); ++i)
+            arguments.insert(position + i, options.at(i));
+    }
+    co_return arguments;
 }
 
 void ContainerRunner::killContainer(const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/jobs/container_user.h"
 #include "core/jobs/job.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace corvalo {
@@ -99,6 +101,15 @@ public:
     // How many child processes are running now.
     int runningCount() const;
 
+    // The host account whose files the containers must make (see hostUserToMatch(), the
+    // default). On an engine whose containers run as the host's root, every `docker run`
+    // then runs as that account (commands::runAs(), right after "run" and the name); the
+    // runner asks `docker info` once to tell, unless learnEngine() told it. Without an
+    // account to match nothing is asked or added.
+    void setHostUser(std::optional<HostUser> user);
+    // What `docker info` printed, from a caller that asked it anyway (the start-up check).
+    void learnEngine(const QString &engineInfo);
+
 Q_SIGNALS:
     // A job began or ended.
     void jobsChanged();
@@ -107,6 +118,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> killContainerOf(QString name);
+    // Adds the options that run a `docker run` as the host account, where they are needed.
+    QCoro::Task<QStringList> runAsHostUser(QStringList arguments, int position);
 
     QCoro::Task<> ensureImageOf(const QStringList &arguments, Job *job);
 
@@ -114,6 +127,10 @@ private:
     QList<QPointer<Job>> m_jobs;
     QSet<QString> m_imagesPresent;
     QString m_refusal;
+    std::optional<HostUser> m_hostUser = hostUserToMatch();
+    // Whether the engine's containers run as the host's root: unknown until asked, and
+    // asked again while the engine did not answer.
+    std::optional<std::optional<bool>> m_runsAsHostRoot;
 };
 
 } // namespace corvalo

@@ -29,6 +29,9 @@ QCoro::Task<> SplashScreenState::_checkSystemRequirements()
         const QStringList arguments = commands::engineInfo();
         const RunResult result = co_await runner->runToCompletion(arguments);
         ready = result.exitCode == 0;
+        // The runner tells from the same report whose account the containers write as.
+        if (ready)
+            runner->learnEngine(result.standardOutput);
     } catch (const std::exception &) {
         started = false;
     }

@@ -1,0 +1,132 @@
+// Run as an ordinary account that may use a rootful engine's socket (the Docker Engine's
+// group), the way a user of a system's Docker Engine runs the program: every file the
+// tools make in that account's folders belongs to the account, and the videos the batch
+// moves keep their owner. tests/support/as-ordinary-user runs it so.
+#include "core/commands/docker.h"
+#include "core/log/live_log.h"
+#include "core/screens/batch_screen_state.h"
+#include "core/screens/converter_screen_state.h"
+#include "core/screens/thumbnail_screen_state.h"
+#include "core/screens/torrent_screen_state.h"
+#include "core/release/announce_url_state.h"
+#include "ui/screens/poster/poster_screen.h"
+#include "support/real_engine.h"
+#include "support/test_services.h"
+#include "support/tool_runs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString announce = u"https://tracker.example.org/announce.php?passkey=fedcba9876543210fedcba9876543210/"_s;
+
+// Every file and folder under `folder` whose owner is not the account running the test.
+QStringList notOurs(const QString &folder)
+{
+    QStringList strangers;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.ownerId() != ::getuid() || entry.groupId() != ::getgid())
+            strangers.append(u"%1 (%2:%3)"_s.arg(entry.filePath()).arg(entry.ownerId()).arg(entry.groupId()));
+    }
+    return strangers;
+}
+
+} // namespace
+
+class OwnershipE2eTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home{QDir::tempPath() + u"/งาน ของผู้ใช้-XXXXXX"_s};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (::getuid() == 0)
+            QSKIP("run by tests/support/as-ordinary-user as an account that is not root");
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage}));
+        QVERIFY(m_home.isValid());
+    }
+
+    void everyFileMadeIsTheAccounts()
+    {
+        TestServices env;
+        // The clips come through the program's runner too: they are the user's videos.
+        QVERIFY(QDir(m_home.path()).mkpath(u"clips"_s));
+        const QString clips = m_home.filePath(u"clips"_s);
+        const RunResult clip = makeTestClip(env.runner, clips, u"movie.mkv"_s, 4);
+        QVERIFY2(clip.exitCode == 0, describe(clip).constData());
+        const QString movie = clips + u"/movie.mkv"_s;
+
+        ConverterScreenState converter(env.services);
+        converter._selectedFilePath = movie;
+        QCoro::waitFor(converter._startConversion());
+        QVERIFY2(QFileInfo::exists(clips + u"/movie_converted.mp4"_s),
+                 qPrintable(converter._logs->lines().join(u'\n')));
+
+        ThumbnailScreenState sheet(env.services);
+        env.panels.fileAnswers.enqueue(movie);
+        QCoro::waitFor(sheet._pickFile());
+        QCoro::waitFor(sheet._generateThumbnail());
+        QVERIFY2(sheet._thumbnailPath && QFileInfo::exists(*sheet._thumbnailPath), qPrintable(sheet._statusMessage));
+
+        PosterScreen posterScreen(env.services);
+        posterScreen.resize(1200, 700);
+        posterScreen.show();
+        PosterScreenState &poster = *posterScreen.state();
+        poster._selectedVideoPath = movie;
+        QCoro::waitFor(poster._generateFrames());
+        QCOMPARE(poster._framePaths.size(), 16);
+        poster._chooseFrame(poster._framePaths.first());
+        poster._setTitle(u"เรื่องของฉัน"_s);
+        poster.captureDelay = std::chrono::milliseconds(0);
+        env.panels.fileAnswers.enqueue(clips + u"/poster.png"_s);
+        QCoro::waitFor(poster._captureAndSavePoster());
+        QVERIFY2(QFileInfo::exists(clips + u"/poster.png"_s), qPrintable(poster._statusMessage));
+
+        TorrentScreenState torrent(env.services);
+        torrent.announce()->setText(announce);
+        torrent._selectedFilePath = movie;
+        QCoro::waitFor(torrent._startHashing());
+        QVERIFY2(QFileInfo::exists(clips + u"/movie.torrent"_s), qPrintable(torrent._logs->lines().join(u'\n')));
+
+        // The batch takes its poster at two minutes: a longer clip of its own.
+        QVERIFY(QDir(m_home.path()).mkpath(u"batch"_s));
+        const QString batch = m_home.filePath(u"batch"_s);
+        QStringList arguments = commands::runIn(batch, commands::dataFolder, commands::ffmpegImage);
+        arguments +=
+            u"ffmpeg -v error -f lavfi -i testsrc=size=128x72:rate=5 -t 130 -c:v libx264 -preset ultrafast Film.mkv"_s
+                .split(u' ');
+        const RunResult film = runTool(env.runner, arguments);
+        QVERIFY2(film.exitCode == 0, describe(film).constData());
+        const QFileInfo before(batch + u"/Film.mkv"_s);
+        BatchScreenState batchState(env.services);
+        batchState.announce()->setText(announce);
+        batchState._selectedFiles = {before.filePath()};
+        QCoro::waitFor(batchState._startBatchProcess());
+        const QString all = batchState._logs->lines().join(u'\n');
+        const QFileInfo moved(batch + u"/Film/Film.mkv"_s);
+        QVERIFY2(moved.exists(), qPrintable(all));
+        QCOMPARE(moved.ownerId(), before.ownerId());
+        QCOMPARE(moved.groupId(), before.groupId());
+        for (const char *made : {"Film_thumb.jpg", "Film_poster.jpg", "Film.torrent"})
+            QVERIFY2(QFileInfo::exists(batch + u"/Film/"_s + QLatin1String(made)), qPrintable(all));
+
+        const QStringList strangers = notOurs(m_home.path());
+        QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(OwnershipE2eTest)
+#include "ownership_e2e_test.moc"
