@@ -294,6 +294,8 @@ QCoro::Task<> ContainerRunner::ensureImage(QString image, Job *job)
             co_return;
     }
     m_imagesPresent.insert(image);
+}
+
 void ContainerRunner::setHostUser(std::optional<HostUser> user)
 {
     m_hostUser = user;
