@@ -1,6 +1,7 @@
 #include "core/job_screen_state.h"
 
 #include "core/jobs/container_runner.h"
+#include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
@@ -104,6 +105,9 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
                                            const QStringList &claims)
 {
     QPointer<JobScreenState> self(this);
+    // A job whose start awaited something (a question, a store) may find the runner
+    // closed to new jobs by then: it ends as a failure that says why.
+    const QString refusal = runner.refusal();
     const QPointer<Job> job = runner.beginJob(description, claims);
     update([&] {
         _job = job;
@@ -115,12 +119,29 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
         if (job && _job == job)
             _setProgress(job->progress());
     });
+    // A fetch of a tool's image is a step of the job: its line, and its progress on the
+    // bar; once it is over the bar shows what it showed before.
+    connect(job, &Job::fetchStarted, this, [this](const QString &, const QString &line) {
+        m_progressBeforeFetch = _progress;
+        showFetch(line);
+    });
+    connect(job, &Job::fetchProgressed, this, [this](const progress::Reading &reading) {
+        _setProgress({reading.percent, reading.secondsLeft, _progress.position});
+    });
+    connect(job, &Job::fetchEnded, this, [this] {
+        showFetch(std::nullopt);
+        _setProgress(m_progressBeforeFetch);
+    });
     JobEnd end;
-    QCoro::Task<> steps = body(job);
-    try {
-        end.failure = co_await failureOf(std::move(steps));
-    } catch (const JobStopped &) {
-        end.stopped = true;
+    if (!refusal.isEmpty()) {
+        end.failure = refusal;
+    } else {
+        QCoro::Task<> steps = body(job);
+        try {
+            end.failure = co_await failureOf(std::move(steps));
+        } catch (const JobStopped &) {
+            end.stopped = true;
+        }
     }
     if (job) {
         if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ ") + description + QStringLiteral(": ")))
@@ -139,6 +160,15 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
         });
     }
     co_return end;
+}
+
+bool JobScreenState::refusedByRunner()
+{
+    const QString refusal = m_services.runner->refusal();
+    if (refusal.isEmpty())
+        return false;
+    m_services.notices->show(refusal);
+    return true;
 }
 
 std::optional<QString> JobScreenState::endLine(const JobEnd &end, const QString &failurePrefix)

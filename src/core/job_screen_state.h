@@ -76,6 +76,14 @@ protected:
     // The line that tells how a job that ended on its own went: the log's last line or
     // the status text. The job's summary unless its steps set one.
     virtual QString endSummary() const = 0;
+    // Shows the fetch of a tool's image that a step of the running job waits for: `line`
+    // when it starts (a log line, or the status text), nothing once it is over (a status
+    // screen then shows again what it showed before).
+    virtual void showFetch(const std::optional<QString> &line) = 0;
+    // True, after a notice that says why, while the runner takes no new job (the tools
+    // are being updated): a start operation calls it before it changes anything.
+    bool refusedByRunner();
+
     // True while the screen's work keeps it from taking another input.
     virtual bool isBusy() const { return false; }
     // Takes what the pick panel or a drop chose: never empty, one path unless the pick
@@ -115,6 +123,7 @@ protected:
 
 private:
     const QString m_place;
+    JobProgress m_progressBeforeFetch;
 };
 
 } // namespace corvalo

@@ -32,4 +32,12 @@ void LogScreenState::_reportEnd(const JobEnd &end, const QString &prefix)
     _scrollToBottom();
 }
 
+void LogScreenState::showFetch(const std::optional<QString> &line)
+{
+    if (!line)
+        return;
+    update([&] { _logs->append(*line); });
+    _scrollToBottom();
+}
+
 } // namespace corvalo

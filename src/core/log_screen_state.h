@@ -34,6 +34,8 @@ Q_SIGNALS:
 
 protected:
     QString endSummary() const override { return _logs->last(); }
+    // The fetch's line lands in the log, the newest line kept in view.
+    void showFetch(const std::optional<QString> &line) override;
 };
 
 } // namespace corvalo

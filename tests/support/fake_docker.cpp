@@ -51,6 +51,22 @@ void FakeDocker::setScript(int call, const QString &script)
     writeFile(m_dir.path() + QStringLiteral("/script-%1").arg(call), script.toUtf8());
 }
 
+void FakeDocker::setAbsent(const QStringList &images)
+{
+    writeFile(m_dir.path() + QStringLiteral("/absent"), (images.join(u'\n') + u'\n').toUtf8());
+}
+
+void FakeDocker::setPullScript(const QString &script)
+{
+    writeFile(m_dir.path() + QStringLiteral("/pull-script"), script.toUtf8());
+}
+
+QStringList FakeDocker::imageCalls() const
+{
+    const QString text = QString::fromUtf8(readFile(m_dir.path() + QStringLiteral("/image-calls")));
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
 void FakeDocker::release(const QString &name)
 {
     writeFile(m_dir.path() + u'/' + name, QByteArray());

@@ -23,6 +23,14 @@ public:
     // The script played by every call without a script of its own, or by call `n`.
     void setScript(const QString &script);
     void setScript(int call, const QString &script);
+    // Images the engine does not have ("kessaro/my-ffmpeg"), until a pull fetches them;
+    // every other image is there.
+    void setAbsent(const QStringList &images);
+    // The script of every "pull" (Docker's lines of a quick pull when there is none).
+    void setPullScript(const QString &script);
+    // The image commands ("image inspect ...", "pull ..."), one line each, in order.
+    QStringList imageCalls() const;
+
     // Creates a file the scripts can wait for ("wait-file NAME").
     void release(const QString &name);
     // True once a script has made the file NAME ("mark NAME").

@@ -1,5 +1,6 @@
 #include "core/jobs/container_runner.h"
 
+#include "core/jobs/image_fetch.h"
 #include "core/commands/docker.h"
 
 #include <QCoroProcess>
@@ -187,6 +188,8 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
 {
     const QPointer<Job> guard(job);
     throwIfStopped(guard);
+    co_await ensureImageOf(arguments, job);
+    throwIfStopped(guard);
     const QString name = nameContainer(arguments, job);
     arguments = co_await runAsHostUser(std::move(arguments), name.isEmpty() ? 1 : 3);
     throwIfStopped(guard);
@@ -233,6 +236,8 @@ QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, J
 {
     const QPointer<Job> guard(job);
     throwIfStopped(guard);
+    co_await ensureImageOf(arguments, job);
+    throwIfStopped(guard);
     const QString name = nameContainer(arguments, job);
     arguments = co_await runAsHostUser(std::move(arguments), name.isEmpty() ? 1 : 3);
     throwIfStopped(guard);
@@ -253,6 +258,60 @@ QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, J
     result.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
     result.standardError = QString::fromUtf8(process->readAllStandardError());
     co_return result;
+}
+
+QCoro::Task<> ContainerRunner::ensureImageOf(const QStringList &arguments, Job *job)
+{
+    // Only the containers of a job: a run without one (the engine's own commands) is
+    // nothing the user waits for.
+    if (!job)
+        co_return;
+    if (const std::optional<QString> image = fetch::imageOfRun(arguments))
+        co_await ensureImage(*image, job);
+}
+
+QCoro::Task<> ContainerRunner::ensureImage(QString image, Job *job)
+{
+    if (m_imagesPresent.contains(image))
+        co_return;
+    QPointer<ContainerRunner> self(this);
+    const QPointer<Job> guard(job);
+    throwIfStopped(guard);
+    fetch::Presence presence = fetch::Presence::Unknown;
+    try {
+        presence = co_await fetch::check(*this, image);
+    } catch (const Failure &) {
+        // No client to ask: the run itself fails the same way, where the job expects it.
+    }
+    if (!self)
+        co_return;
+    throwIfStopped(guard);
+    // An engine that did not say either way is asked again by the next job; the run goes
+    // on and fails as it would have.
+    if (presence == fetch::Presence::Unknown)
+        co_return;
+    if (presence == fetch::Presence::Absent) {
+        if (guard) {
+            Q_EMIT guard->fetchStarted(image, fetch::fetchingLine(image));
+            Q_EMIT guard->fetchProgressed(progress::Reading{});
+        }
+        const std::function<void(const progress::Reading &)> onProgress = [guard](const progress::Reading &reading) {
+            if (guard)
+                Q_EMIT guard->fetchProgressed(reading);
+        };
+        try {
+            co_await fetch::pull(*this, image, job, onProgress);
+        } catch (...) {
+            if (guard)
+                Q_EMIT guard->fetchEnded();
+            throw;
+        }
+        if (guard)
+            Q_EMIT guard->fetchEnded();
+        if (!self)
+            co_return;
+    }
+    m_imagesPresent.insert(image);
 }
 
 void ContainerRunner::setHostUser(std::optional<HostUser> user)

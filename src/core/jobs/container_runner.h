@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
@@ -71,6 +72,20 @@ public:
     Job *beginJob(const QString &description, const QStringList &claims = {});
     // The job is over: it moves to the ended jobs, the oldest of which goes once there
     // are more than endedKept.
+    // Makes sure the engine has `image` before a container of `job` runs it: the first
+    // time in this program session the engine is asked ("docker image inspect"); an image
+    // it does not have is fetched as a step of the job, told through the job's fetch
+    // signals and stoppable like a tool run. Throws Failure, saying why, when the fetch
+    // fails, and JobStopped when the job was stopped. Later calls for an image found or
+    // fetched cost nothing. Runs of a job call it by themselves for the image they run;
+    // a job calls it first where it changes files before its first run.
+    QCoro::Task<> ensureImage(QString image, Job *job);
+
+    // While a notice is set, new jobs are refused with it (the tools are being updated).
+    void refuseJobs(const QString &notice) { m_refusal = notice; }
+    void acceptJobs() { m_refusal.clear(); }
+    // The notice a new job is refused with; empty while jobs may start.
+    QString refusal() const { return m_refusal; }
     void endJob(Job *job);
     // The jobs running now, oldest first.
     QList<Job *> jobs() const;
@@ -85,7 +100,7 @@ public:
     QCoro::Task<> stopAll();
     // Jobs may begin again (the session that stopped them all goes on, or a new one
     // begins).
-    void acceptJobs() { m_refusing = false; }
+    void reopenAfterStopAll() { m_refusing = false; }
 
     // How long a stopped tool has to end after SIGTERM before its container is removed,
     // and how long the client has before it is killed.
@@ -133,10 +148,14 @@ private:
     // and removes it when it is still there (one created but never started).
     QCoro::Task<> cleanUpAfterStop(QString name);
 
+    QCoro::Task<> ensureImageOf(const QStringList &arguments, Job *job);
+
     SearchPath m_searchPath;
     QList<QPointer<Job>> m_jobs;
     QList<QPointer<Job>> m_ended;
     bool m_refusing = false;
+    QSet<QString> m_imagesPresent;
+    QString m_refusal;
     std::optional<HostUser> m_hostUser = hostUserToMatch();
     // Whether the engine's containers run as the host's root: unknown until asked, and
     // asked again while the engine did not answer.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/progress.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -25,18 +27,6 @@ QString runningJobsText(const QStringList &descriptions, const QString &question
 // screen was left (see Job::notRunLine()).
 class Job;
 QString endedJobText(const Job &job);
-
-// How far a running job is, as its bar shows it: a percentage when the tool reports one
-// (else the bar is busy), the seconds left when known, and the queue position ("[2/5]")
-// when the job works through several items.
-struct JobProgress
-{
-    std::optional<double> percent;
-    std::optional<double> secondsLeft;
-    QString position;
-
-    bool operator==(const JobProgress &other) const = default;
-};
 
 // One job a user started (a conversion, a download queue, a batch, ...): what it is, how
 // far it is, what it writes, and the user's request to stop it. Jobs belong to the
@@ -96,6 +86,12 @@ public:
 Q_SIGNALS:
     void stopRequested();
     void progressChanged();
+    // A step of the job fetches a tool's image the engine does not have: `line` says so
+    // (see fetch::fetchingLine), the readings follow the fetch, and fetchEnded() comes
+    // once it is over, whichever way it ended.
+    void fetchStarted(const QString &image, const QString &line);
+    void fetchProgressed(const corvalo::progress::Reading &reading);
+    void fetchEnded();
 
 private:
     QString m_description;

@@ -1,11 +1,25 @@
 #pragma once
 
-#include "core/jobs/job.h"
-
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+
+namespace corvalo {
+
+// How far a running job is, as its bar shows it: a percentage when the tool reports one
+// (else the bar is busy), the seconds left when known, and the queue position ("[2/5]")
+// when the job works through several items.
+struct JobProgress
+{
+    std::optional<double> percent;
+    std::optional<double> secondsLeft;
+    QString position;
+
+    bool operator==(const JobProgress &other) const = default;
+};
+
+} // namespace corvalo
 
 // Progress of a tool run, read from the same output its log receives: how far it has come
 // and how long it still needs. The readers take the output in chunks as they arrive from

@@ -1,6 +1,7 @@
 #include "core/screens/batch_screen_state.h"
 
 #include "core/paths.h"
+#include "core/commands/docker.h"
 #include "core/commands/ffmpeg.h"
 #include "core/commands/mktorrent.h"
 #include "core/commands/vcsi.h"
@@ -117,7 +118,7 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     QPointer<BatchScreenState> self(this);
     const Services &services = m_services;
     const QString announce = m_announce->trimmedText();
-    if (_selectedFiles.isEmpty())
+    if (_selectedFiles.isEmpty() || refusedByRunner())
         co_return;
     if (announce.isEmpty()) {
         services.notices->show(noAnnounceText);
@@ -148,6 +149,13 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
+    if (end.failure) {
+        // A failure of the batch itself (a tool that could not be fetched): no video was
+        // taken, all stay chosen.
+        _reportFailure(end.failure, QStringLiteral("❌ "));
+        update([&] { _isProcessing = false; });
+        co_return;
+    }
     if (end.stopped) {
         // The videos already taken are in their title folders; the rest stay chosen.
         _reportEnd(end, QString());
@@ -175,6 +183,11 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     QElapsedTimer clock;
     clock.start();
     int stepsDone = 0;
+    // Every tool of the steps is there before the first video is moved: a tool that
+    // cannot be fetched ends the batch with no file touched.
+    const QStringList images{commands::vcsiImage, commands::mktorrentImage, commands::ffmpegImage};
+    for (const QString &image : images)
+        co_await m_services.runner->ensureImage(image, job);
     for (qsizetype i = 0; i < count; ++i) {
         // Once the screen is left its state is gone: the video in flight still got its
         // remaining steps, and no further video starts; the job tells how many it left.

@@ -55,7 +55,7 @@ QCoro::Task<> ConverterScreenState::_startConversion()
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const converter::ConversionPlan plan = converter::planConversion(source, format);
     const QStringList claims{paths::join(plan.sourceFolder, plan.outputName)};
-    if (refuseClaimed(claims))
+    if (refusedByRunner() || refuseClaimed(claims))
         co_return;
     update([&] {
         _isConverting = true;

@@ -1,6 +1,7 @@
 #include "core/screens/poster_screen_state.h"
 
 #include "core/paths.h"
+#include "core/commands/docker.h"
 #include "core/failure.h"
 #include "core/files/files.h"
 #include "core/jobs/progress.h"
@@ -51,7 +52,7 @@ void PosterScreenState::choose(const QStringList &chosen)
 QCoro::Task<> PosterScreenState::_generateFrames()
 {
     QPointer<PosterScreenState> self(this);
-    if (!_selectedVideoPath)
+    if (!_selectedVideoPath || refusedByRunner())
         co_return;
     const QString video = *_selectedVideoPath;
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
@@ -80,6 +81,10 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
     QPointer<PosterScreenState> self(this);
     ContainerRunner *runner = m_services.runner;
     const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
+    // The stills' folder is made only once the tool is there.
+    co_await runner->ensureImage(commands::ffmpegImage, job);
+    if (!self)
+        co_return;
     files::ensureFolder(framesFolder);
 
     const QStringList probe = poster::probeArguments(video);
@@ -168,4 +173,14 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
         co_return;
     update([&] { _isSaving = false; });
 }
+void PosterScreenState::showFetch(const std::optional<QString> &line)
+{
+    if (line) {
+        m_statusBeforeFetch = _statusMessage;
+        update([&] { _statusMessage = *line; });
+    } else {
+        update([&] { _statusMessage = m_statusBeforeFetch; });
+    }
+}
+
 } // namespace corvalo

@@ -53,8 +53,11 @@ protected:
     QString endSummary() const override { return _statusMessage; }
     bool isBusy() const override { return _isExtracting || _isSaving; }
     void choose(const QStringList &chosen) override;
+    // The fetch's line is the status text while it lasts.
+    void showFetch(const std::optional<QString> &line) override;
 
 private:
+    QString m_statusBeforeFetch;
     // The probe and the stills, up to the status text of the outcome.
     QCoro::Task<> extractFrames(QString video, Job *job);
 };

@@ -68,7 +68,7 @@ void ThumbnailScreenState::choose(const QStringList &chosen)
 QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
 {
     QPointer<ThumbnailScreenState> self(this);
-    if (!_selectedFilePath)
+    if (!_selectedFilePath || refusedByRunner())
         co_return;
     const QString video = *_selectedFilePath;
     const int columns = thumbnail::wholeNumberOr(_columnsField, 4);
@@ -116,6 +116,16 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
             _revealPath = outputPath;
         }
     });
+}
+
+void ThumbnailScreenState::showFetch(const std::optional<QString> &line)
+{
+    if (line) {
+        m_statusBeforeFetch = _statusMessage;
+        update([&] { _statusMessage = *line; });
+    } else {
+        update([&] { _statusMessage = m_statusBeforeFetch; });
+    }
 }
 
 } // namespace corvalo

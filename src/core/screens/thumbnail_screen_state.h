@@ -65,8 +65,11 @@ protected:
     QString endSummary() const override { return _statusMessage; }
     bool isBusy() const override { return _isGenerating; }
     void choose(const QStringList &chosen) override;
+    // The fetch's line is the status text while it lasts.
+    void showFetch(const std::optional<QString> &line) override;
 
 private:
+    QString m_statusBeforeFetch;
     // The vcsi run and its outcome in the status text; a sheet made is offered to be shown.
     QCoro::Task<> makeSheet(QString video, QString grid, int width, Job *job);
 };

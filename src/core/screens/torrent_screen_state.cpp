@@ -1,6 +1,8 @@
 #include "core/screens/torrent_screen_state.h"
 
 #include "core/paths.h"
+#include "core/commands/docker.h"
+#include "core/jobs/container_runner.h"
 #include "core/commands/mktorrent.h"
 #include "core/files/files.h"
 #include "core/failure.h"
@@ -114,6 +116,8 @@ QCoro::Task<> TorrentScreenState::_startHashing()
         services.notices->show(noFileText);
         co_return;
     }
+    if (refusedByRunner())
+        co_return;
     const bool kept = co_await m_announce->keepForRun(announce);
     if (!kept || !self || !_selectedFilePath)
         co_return;
@@ -144,6 +148,13 @@ QCoro::Task<> TorrentScreenState::_startHashing()
 QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job *job)
 {
     QPointer<TorrentScreenState> self(this);
+    // The options as they were at the start: changes during the job are for the next one.
+    const bool isPrivate = _isPrivate;
+    const QStringList args = torrent::arguments(plan, announce, _pieceSize, isPrivate);
+    // The file is renamed only once the tool is there.
+    co_await m_services.runner->ensureImage(commands::mktorrentImage, job);
+    if (!self)
+        co_return;
     if (plan.newName != plan.sourceName) {
         const QString renamed = paths::join(plan.sourceFolder, plan.newName);
         files::moveWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed,
@@ -155,9 +166,8 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
             _selectedFilePath = renamed;
         });
     }
-    const QStringList args = torrent::arguments(plan, announce, _pieceSize, _isPrivate);
     update([&] {
-        if (_isPrivate)
+        if (isPrivate)
             _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
         _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
     });

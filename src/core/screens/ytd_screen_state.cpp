@@ -59,6 +59,8 @@ QCoro::Task<> YtdScreenState::_startDownload()
         m_services.notices->show(noFolderNotice);
         co_return;
     }
+    if (refusedByRunner())
+        co_return;
     const qsizetype total = queue.size();
     update([&] {
         _isDownloading = true;

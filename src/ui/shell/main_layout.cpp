@@ -1,5 +1,6 @@
 #include "ui/shell/main_layout.h"
 #include "ui/shell/jobs_list.h"
+#include "ui/shell/tool_update_control.h"
 #include "ui/shell/stop_jobs_question.h"
 
 #include "ui/icons.h"
@@ -154,6 +155,8 @@ QWidget *MainLayout::makeRail()
         layout->addWidget(button);
     }
     layout->addStretch(1);
+    // At the foot: bringing the tools up to date, reachable from every screen.
+    layout->addWidget(new ToolUpdateControl(m_services, rail));
     // Checked by a click, Space or Enter, or an assistive technology's toggle action:
     // every way of checking a destination shows its screen.
     connect(m_destinations, &QButtonGroup::idToggled, m_state, [state = m_state](int index, bool checked) {
@@ -192,7 +195,7 @@ QCoro::Task<> MainLayout::signOut()
     co_await m_state->_logout();
     // The jobs stopped for the sign-out were refused new ones until it was over; the next
     // session (or this one, when the sign-out failed) may start jobs again.
-    runner->acceptJobs();
+    runner->reopenAfterStopAll();
 }
 
 } // namespace corvalo

@@ -1,0 +1,119 @@
+#include "ui/shell/tool_update_control.h"
+
+#include "core/jobs/progress.h"
+#include "core/screens/tool_update_state.h"
+#include "core/services.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/thin_progress_bar.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvalo {
+
+ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
+    : QToolButton(parent)
+    , m_state(new ToolUpdateState(services, this))
+    , m_panel(new QDialog(this))
+    , m_status(new QLabel(m_panel))
+    , m_bar(new ThinProgressBar(m_panel))
+    , m_results(new QLabel(m_panel))
+    , m_stop(new QPushButton(QStringLiteral("⏹️ หยุด"), m_panel))
+    , m_close(new QPushButton(QStringLiteral("ปิด"), m_panel))
+{
+    setObjectName(QStringLiteral("toolUpdateButton"));
+    setAccessibleName(name);
+    setText(name);
+    setToolTip(name);
+    setIcon(icons::icon(QStringLiteral("cloud_sync"), theme::onSurface()));
+    setIconSize(QSize(18, 18));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setStyleSheet(
+        QStringLiteral("QToolButton { color: #c4cacd; font-size: 11px; border-radius: 10px; padding: 4px 2px; }"
+                       "QToolButton:hover { background: #222b30; }"));
+
+    m_panel->setObjectName(QStringLiteral("toolUpdatePanel"));
+    m_panel->setWindowTitle(name);
+    m_panel->setAccessibleName(name);
+    m_panel->setMinimumWidth(460);
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setSpacing(10);
+    m_status->setObjectName(QStringLiteral("toolUpdateStatus"));
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    m_bar->setObjectName(QStringLiteral("toolUpdateProgress"));
+    m_bar->setAccessibleName(QStringLiteral("ความคืบหน้า"));
+    m_bar->setFixedHeight(6);
+    layout->addWidget(m_bar);
+    m_results->setObjectName(QStringLiteral("toolUpdateResults"));
+    m_results->setAccessibleName(QStringLiteral("ผลการอัปเดต"));
+    m_results->setWordWrap(true);
+    m_results->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(m_results, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_stop->setObjectName(QStringLiteral("toolUpdateStop"));
+    m_stop->setAccessibleName(QStringLiteral("หยุด"));
+    buttons->addWidget(m_stop);
+    m_close->setObjectName(QStringLiteral("toolUpdateClose"));
+    m_close->setAccessibleName(QStringLiteral("ปิด"));
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+
+    connect(this, &QToolButton::clicked, this, &ToolUpdateControl::start);
+    connect(m_stop, &QPushButton::clicked, m_state, &ToolUpdateState::_stop);
+    connect(m_close, &QPushButton::clicked, m_panel, &QDialog::hide);
+    connect(m_state, &ScreenState::changed, this, &ToolUpdateControl::redraw);
+    redraw();
+}
+
+void ToolUpdateControl::keyPressEvent(QKeyEvent *event)
+{
+    // Enter and Return start it as Space and a click do, like the rail's destinations.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+        click();
+    else
+        QToolButton::keyPressEvent(event);
+}
+
+void ToolUpdateControl::start()
+{
+    if (m_state->_isUpdating) {
+        m_panel->show();
+        m_panel->raise();
+        return;
+    }
+    m_state->_updateTools();
+    if (m_state->_isUpdating) {
+        m_panel->show();
+        m_panel->raise();
+    }
+}
+
+void ToolUpdateControl::redraw()
+{
+    const bool running = m_state->_isUpdating;
+    m_status->setText(m_state->_statusMessage);
+    m_results->setText(m_state->_results.join(u'\n'));
+    m_stop->setVisible(running);
+    m_bar->setVisible(running);
+    const std::optional<double> percent = m_state->_progress.percent;
+    if (percent) {
+        m_bar->setRange(0, 100);
+        m_bar->setValue(int(std::floor(*percent)));
+    } else {
+        m_bar->setRange(0, 0);
+    }
+}
+
+} // namespace corvalo

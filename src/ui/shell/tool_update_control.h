@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QToolButton>
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace corvalo {
+
+struct Services;
+class ToolUpdateState;
+
+// The control at the foot of the rail that brings the tools up to date ("อัปเดตเครื่องมือ"):
+// a click (or Space, Enter, Return) starts the update and opens a small window with its
+// progress, a line for each image, and a stop button. While jobs run the update is
+// refused with a notice and the window stays closed.
+class ToolUpdateControl : public QToolButton
+{
+    Q_OBJECT
+public:
+    inline static const QString name = QStringLiteral("อัปเดตเครื่องมือ");
+
+    explicit ToolUpdateControl(Services &services, QWidget *parent = nullptr);
+
+    ToolUpdateState *state() const { return m_state; }
+    QDialog *panel() const { return m_panel; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void start();
+    void redraw();
+
+    ToolUpdateState *m_state;
+    QDialog *m_panel;
+    QLabel *m_status;
+    QProgressBar *m_bar;
+    QLabel *m_results;
+    QPushButton *m_stop;
+    QPushButton *m_close;
+};
+
+} // namespace corvalo

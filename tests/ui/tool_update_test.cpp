@@ -1,0 +1,93 @@
+// The control that brings the tools up to date, against the stand-in docker: refused
+// while a job runs, a line for each image, no job started while it runs, and its stop.
+
+#include "core/jobs/container_runner.h"
+#include "core/jobs/job.h"
+#include "core/screens/tool_update_state.h"
+#include "support/fake_docker.h"
+#include "support/test_services.h"
+#include "ui/shell/tool_update_control.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+class ToolUpdateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void refusedWhileAJobRuns()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        ToolUpdateControl control(env.services);
+        QCOMPARE(control.accessibleName(), QStringLiteral("อัปเดตเครื่องมือ"));
+        Job *job = env.runner.beginJob(QStringLiteral("แปลงไฟล์ a.mkv"));
+        control.setFocus();
+        QTest::keyClick(&control, Qt::Key_Return);
+        QCOMPARE(env.notices.texts(), QStringList{ToolUpdateState::busyNotice});
+        QVERIFY(!control.panel()->isVisible());
+        QVERIFY(fake.imageCalls().isEmpty());
+        env.runner.endJob(job);
+    }
+
+    void eachImageGetsALineAndNoJobStartsMeanwhile()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        fake.setPullScript(QStringLiteral("wait-file go\nout Status: Image is up to date\\n\nexit 0\n"));
+        ToolUpdateControl control(env.services);
+        control.click();
+        QVERIFY(control.panel()->isVisible());
+        QVERIFY(control.state()->_isUpdating);
+        // Listed with the jobs, and new jobs are refused with a notice.
+        QCOMPARE(env.runner.jobs().size(), 1);
+        QCOMPARE(env.runner.refusal(), ToolUpdateState::refusalNotice);
+        fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
+        const QStringList results = control.state()->_results;
+        QCOMPARE(results.size(), 4);
+        for (qsizetype i = 0; i < 4; ++i)
+            QCOMPARE(results.at(i),
+                     ToolUpdateState::images().at(i) + QStringLiteral(": ") + ToolUpdateState::currentText);
+        QCOMPARE(fake.imageCalls().filter(QStringLiteral("pull ")).size(), 4);
+        QVERIFY(env.runner.refusal().isEmpty());
+        QVERIFY(env.runner.jobs().isEmpty());
+        QCOMPARE(control.state()->_statusMessage, ToolUpdateState::doneText);
+    }
+
+    void aFailedFetchSaysWhyAndTheRestGoOn()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        fake.setPullScript(QStringLiteral("err Error: initializing source: manifest unknown\\n\nexit 125\n"));
+        ToolUpdateControl control(env.services);
+        control.click();
+        QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
+        QCOMPARE(control.state()->_results.size(), 4);
+        QCOMPARE(control.state()->_results.first(),
+                 QStringLiteral("❌ ดาวน์โหลดเครื่องมือ kessaro/my-ffmpeg ไม่ได้: ไม่พบเครื่องมือนี้ในรีจิสทรี — "
+                                "Error: initializing source: manifest unknown"));
+    }
+
+    void theStopEndsTheFetchInFlight()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        fake.setPullScript(QStringLiteral("wait-file never\nexit 0\n"));
+        ToolUpdateControl control(env.services);
+        control.click();
+        QVERIFY(waitUntil([&] { return env.runner.runningCount() == 1; }));
+        control.panel()->findChild<QPushButton *>(QStringLiteral("toolUpdateStop"))->click();
+        QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
+        QCOMPARE(control.state()->_results.size(), 1);
+        QCOMPARE(env.runner.runningCount(), 0);
+        QVERIFY(env.runner.refusal().isEmpty());
+    }
+};
+
+QTEST_MAIN(ToolUpdateTest)
+#include "tool_update_test.moc"
