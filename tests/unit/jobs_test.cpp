@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     // Once quitting or signing out has stopped every job, a job begun after that (one
     // whose screen was still getting ready while the question was open) starts nothing;
-    // after acceptJobs() jobs run again.
+    // after reopenAfterStopAll() jobs run again.
     void stopAllRefusesJobsBegunLater()
     {
         FakeDocker fake;
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(outcome.stopped);
         QCOMPARE(fake.callCount(), 0);
 
-        runner.acceptJobs();
+        runner.reopenAfterStopAll();
         Job *next = runner.beginJob(QStringLiteral("next"));
         QVERIFY(!next->isStopRequested());
         Outcome ran;
