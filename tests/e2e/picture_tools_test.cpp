@@ -3,6 +3,7 @@
 #include "ui/screens/poster/poster_screen.h"
 #include "ui/screens/thumbnail/sheet_view.h"
 #include "ui/screens/thumbnail/thumbnail_screen.h"
+#include "support/real_engine.h"
 #include "support/test_services.h"
 
 #include <QCoroTask>
@@ -52,7 +53,7 @@ private Q_SLOTS:
         } catch (const Failure &) {
         }
         if (!ready) {
-            if (qEnvironmentVariableIsSet("CI"))
+            if (corvalo::testing::underCi())
                 QFAIL("the container engine does not answer");
             QSKIP("the container engine does not answer");
         }

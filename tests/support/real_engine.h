@@ -9,6 +9,13 @@
 // when the environment variable CI is set.
 namespace corvalo::testing {
 
+// Whether this is a CI run: the variable CI set to anything but empty (scripts/build reads
+// it the same way). A missing engine fails a CI run instead of skipping.
+inline bool underCi()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
 // Runs `docker` with the arguments to its end; the exit code, or -1 when it did not start.
 inline int runDocker(const QStringList &arguments, QByteArray *output = nullptr, int timeoutMs = 300000)
 {
@@ -41,7 +48,7 @@ inline QString missingEngine(const QStringList &images)
     do {                                                                                                               \
         const QString corvaloMissing = corvalo::testing::missingEngine(images);                                        \
         if (!corvaloMissing.isEmpty()) {                                                                               \
-            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+            if (corvalo::testing::underCi())                                                                           \
                 QFAIL(qPrintable(corvaloMissing));                                                                     \
             QSKIP(qPrintable(corvaloMissing));                                                                         \
         }                                                                                                              \
