@@ -188,8 +188,11 @@ private Q_SLOTS:
         QTemporaryDir context;
         QFile dockerfile(context.filePath(u"Dockerfile"_s));
         QVERIFY(dockerfile.open(QIODevice::WriteOnly));
+        // Its source-hash label differs too: should the test not restore the original,
+        // scripts/local-engine setup builds it anew instead of taking this one for it.
         dockerfile.write(
-            u"FROM %1\nLABEL dev.corvalo.test.build=\"%2\"\n"_s.arg(mktorrentReference, QUuid::createUuid().toString())
+            u"FROM %1\nLABEL dev.corvalo.test.build=\"%2\" dev.corvalo.engine.source-hash=changed-by-a-test\n"_s
+                .arg(mktorrentReference, QUuid::createUuid().toString())
                 .toUtf8());
         dockerfile.close();
         const QString changed = u"corvalo-test/my-mktorrent:changed"_s;
@@ -204,8 +207,8 @@ private Q_SLOTS:
         const QStringList results = update._results;
 
         // Put the original back, in the registry and on the engine, before checking.
-        QVERIFY(pushToRegistry(original, inRegistry));
         QCOMPARE(runDocker({u"tag"_s, original, mktorrentReference}), 0);
+        QVERIFY(pushToRegistry(mktorrentReference, inRegistry));
         runDocker({u"image"_s, u"rm"_s, changed});
         QCOMPARE(imageId(mktorrentReference), original);
 

@@ -190,14 +190,17 @@ private Q_SLOTS:
         arguments += {QStringLiteral("ffmpeg"), QStringLiteral("-version")};
         bool stopped = false;
         bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
+        // A named lambda: a coroutine's lambda must outlive the coroutine, which reaches
+        // its captures through it.
+        auto body = [&]() -> QCoro::Task<> {
             try {
                 co_await runner.runToCompletion(arguments, job);
             } catch (const JobStopped &) {
                 stopped = true;
             }
             done = true;
-        }();
+        };
+        auto run = body();
         QVERIFY(waitUntil([&] { return odd.marked(QStringLiteral("created")); }, 60000));
         QCOMPARE(programContainers().size(), 1);
         job->stop();
@@ -229,7 +232,9 @@ private Q_SLOTS:
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("confirmStopButton")), Qt::LeftButton);
         // A bound that only a hang exceeds.
         QVERIFY(waitUntil([&] { return !window.isVisible(); }, 30000));
-        QVERIFY(waitUntil([&] { return programContainers().isEmpty(); }, 10000));
+        // With "kill" hung, "rm -f" removes the container; podman's waits out its 10 s stop
+        // timeout first.
+        QVERIFY(waitUntil([&] { return programContainers().isEmpty(); }, 25000));
         writer.kill();
         writer.waitForFinished();
     }

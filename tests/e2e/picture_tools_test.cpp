@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace corvalo;
@@ -164,7 +165,10 @@ private Q_SLOTS:
         QVERIFY(state._framePaths.isEmpty());
         QFile log(m_dockerLog);
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QStringList calls = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        // The tool runs, without the check of the image before the first one.
+        const QStringList calls = QString::fromUtf8(log.readAll())
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .filter(QRegularExpression(u"^(?!image inspect )"_s));
         QCOMPARE(calls.size(), 1);
         QVERIFY(calls[0].contains(u" ffprobe "_s));
     }

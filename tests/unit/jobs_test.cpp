@@ -114,10 +114,12 @@ private Q_SLOTS:
         auto task = runInto(runner, job, outcome, true);
         QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
         bool allStopped = false;
-        auto stopping = [&]() -> QCoro::Task<> {
+        // Named: the coroutine reaches its captures through the lambda, which must outlive it.
+        auto stopAll = [&]() -> QCoro::Task<> {
             co_await runner.stopAll();
             allStopped = true;
-        }();
+        };
+        auto stopping = stopAll();
         // Bounds that only a hang exceeds: the clean-up gets 3 s, the whole stop 17 s.
         QVERIFY(waitUntil([&] { return outcome.done && allStopped; }, 25000));
         QVERIFY(outcome.stopped);
