@@ -40,6 +40,10 @@ QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);
 
+// The summary of a run in which `failed` of `total` videos failed (the log's closing
+// line stays the same for every run): "Auto Batch เสร็จ 2 จาก 3 เรื่อง, ล้มเหลว 1".
+QString failedSummary(qsizetype total, qsizetype failed);
+
 } // namespace batch
 
 // The Auto Batch state: the chosen videos, the log of every run of this visit, and the
@@ -87,7 +91,9 @@ private:
     // output is already there. Runs to its end even when the state goes meanwhile, unless
     // the job is stopped: then the tool in flight ends, its incomplete output is removed,
     // and no further step starts. `stepDone` is called after each tool run.
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
+    // A tool run that fails sets `explanation` when a rule knows its failure.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone,
+                          std::shared_ptr<std::optional<QString>> explanation);
 
     AnnounceUrlState *m_announce;
 };

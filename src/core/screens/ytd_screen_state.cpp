@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/jobs/progress.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
@@ -89,6 +90,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
     const qsizetype total = queue.size();
     bool anyDownloaded = false;
+    qsizetype failed = 0;
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
         update([&] {
@@ -106,11 +108,20 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
             if (const std::optional<progress::Reading> reading = reader->feed(chunk))
                 _progress = {reading->percent, reading->secondsLeft, position}; // inside the chunk's update
         };
+        auto errorOutput = std::make_shared<QString>();
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
-                                                    chunks::prefixed(errorPrefix), job, watch);
+                                                    chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
+                                                    watch);
         if (!self)
             co_return;
         anyDownloaded = anyDownloaded || exitCode == 0;
+        if (exitCode != 0)
+            ++failed;
+        // A partial download stays as its .part file, which the downloader resumes:
+        // nothing to name as incomplete.
+        const std::optional<QString> explanation =
+            exitCode == 0 ? std::nullopt
+                          : explain::forRun({explain::Tool::Downloader, exitCode, *errorOutput, {}, !proxy.isEmpty()});
         update([&] {
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
@@ -120,7 +131,11 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                         "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
                         .arg(k)
                         .arg(exitCode));
+            if (explanation)
+                _logs->append(*explanation);
         });
+        if (explanation)
+            job->setExplanation(*explanation);
     }
     update([&] {
         _logs->append(separatorLine);
@@ -128,6 +143,9 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         if (anyDownloaded)
             _revealPath = _outputDirectory;
     });
+    // The closing line counts every address; the job's summary says how many failed.
+    if (failed > 0)
+        job->setSummary(ytd::failedSummary(total, failed));
 }
 
 } // namespace corvalo
