@@ -1,5 +1,6 @@
 #include "core/jobs/explanations.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -311,6 +312,29 @@ bool leftBehind(const FileMark &before, const QString &path)
 {
     const FileMark now = markOf(path);
     return now.exists && now != before;
+}
+
+QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix)
+{
+    QHash<QString, FileMark> marks;
+    if (folder.isEmpty())
+        return marks;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        marks.insert(name, markOf(QDir(folder).filePath(name)));
+    return marks;
+}
+
+QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix)
+{
+    const QHash<QString, FileMark> now = marksIn(folder, suffix);
+    QStringList names = now.keys();
+    names.sort();
+    for (const QString &name : names) {
+        if (now.value(name) != before.value(name))
+            return name;
+    }
+    return {};
 }
 
 } // namespace corvalo::explain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -67,5 +68,11 @@ FileMark markOf(const QString &path);
 // True when a failed run left `path` behind: it is there now and is not what it was
 // before the run (`before`). A file the run never touched is not the run's.
 bool leftBehind(const FileMark &before, const QString &path);
+
+// The same for a run whose output's name is not known beforehand (the downloader's
+// ".part" files): the marks of the files in `folder` whose names end with `suffix`, and
+// the name of one that a failed run wrote (new or changed since `before`), or empty.
+QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix);
+QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix);
 
 } // namespace corvalo::explain

@@ -18,6 +18,11 @@
 
 namespace corvalo {
 
+namespace {
+// What the downloader calls a file it has not finished.
+const QString partSuffix = QStringLiteral(".part");
+} // namespace
+
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
     : LogScreenState(services, QStringLiteral("downloader"), {PickRule::Folder, std::nullopt}, parent)
     , _qualities(ytd::qualities())
@@ -109,6 +114,10 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                 _progress = {reading->percent, reading->secondsLeft, position}; // inside the chunk's update
         };
         auto errorOutput = std::make_shared<QString>();
+        // A failed download leaves its ".part" file, which the downloader resumes on a
+        // later run; until then it is incomplete, and the explanation names it.
+        const QString folder = _outputDirectory.value_or(QString());
+        const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(folder, partSuffix);
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
                                                     chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
                                                     watch);
@@ -117,11 +126,12 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         anyDownloaded = anyDownloaded || exitCode == 0;
         if (exitCode != 0)
             ++failed;
-        // A partial download stays as its .part file, which the downloader resumes:
-        // nothing to name as incomplete.
-        const std::optional<QString> explanation =
-            exitCode == 0 ? std::nullopt
-                          : explain::forRun({explain::Tool::Downloader, exitCode, *errorOutput, {}, !proxy.isEmpty()});
+        const std::optional<QString> explanation = exitCode == 0
+                                                       ? std::nullopt
+                                                       : explain::forRun(
+                                                           {explain::Tool::Downloader, exitCode, *errorOutput,
+                                                            explain::leftBehindIn(partsBefore, folder, partSuffix),
+                                                            !proxy.isEmpty()});
         update([&] {
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
