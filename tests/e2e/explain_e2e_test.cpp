@@ -281,7 +281,10 @@ private Q_SLOTS:
         const QString name = newContainer(before);
         QVERIFY(!name.isEmpty());
         const pid_t monitor = monitorOf(name);
-        QVERIFY(monitor > 0);
+        if (monitor == 0) {
+            runDocker({QStringLiteral("kill"), name});
+            QSKIP("the engine is not the local podman engine, whose container monitor this test ends");
+        }
 
         // The engine goes: marked stopped (new commands are refused) and the monitor of
         // the running container killed with what it runs. Restored whatever happens.
