@@ -2,6 +2,7 @@
 
 #include "core/jobs/container_runner.h"
 #include "core/jobs/job.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
@@ -143,7 +144,15 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QStrin
             end.stopped = true;
         }
     }
+    if (end.failure) {
+        end.explanation = job && !job->explanation().isEmpty() ? std::optional<QString>(job->explanation())
+                                                               : explain::forStartFailure(*end.failure);
+    }
     if (job) {
+        if (end.stopped)
+            job->setExplanation(QString());
+        else if (end.explanation)
+            job->setExplanation(*end.explanation);
         if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ ") + description + QStringLiteral(": ")))
             job->setSummary(*line);
         else if (job->summary().isEmpty())
@@ -178,6 +187,18 @@ std::optional<QString> JobScreenState::endLine(const JobEnd &end, const QString 
     if (end.failure)
         return failurePrefix + *end.failure;
     return std::nullopt;
+}
+
+std::optional<QString> JobScreenState::endText(const JobEnd &end, const QString &failurePrefix)
+{
+    std::optional<QString> text = endLine(end, failurePrefix);
+    if (text && !end.stopped && end.explanation) {
+        // A failure's description may end with the tool's last line break already.
+        if (!text->endsWith(u'\n'))
+            *text += u'\n';
+        *text += *end.explanation;
+    }
+    return text;
 }
 
 } // namespace corvalo

@@ -18,11 +18,13 @@ namespace corvalo {
 
 class ContainerRunner;
 
-// How a job ended: stopped by the user, or else with its failure when it had one.
+// How a job ended: stopped by the user, or else with its failure when it had one, and
+// what a known rule says of that failure ("💡 ...").
 struct JobEnd
 {
     bool stopped = false;
     std::optional<QString> failure;
+    std::optional<QString> explanation;
 };
 
 // A job's body: its steps, each tool run handed the job.
@@ -44,6 +46,8 @@ public:
     // The line that tells how a job that did not end well ended: the stop line, or
     // `failurePrefix` followed by the failure. Nothing for a job that ended well.
     static std::optional<QString> endLine(const JobEnd &end, const QString &failurePrefix);
+    // The same with the failure's explanation, when a rule knows it, as a line of its own.
+    static std::optional<QString> endText(const JobEnd &end, const QString &failurePrefix);
 
     // A tool screen of `services` that takes its input by `pickRule`; `place` names the
     // screen where its panels' last folder is kept ("converter").
@@ -107,7 +111,9 @@ protected:
     // ends and claiming `claims`; `body` hands the job to every tool run, reports its
     // progress on the job (the screen's bar follows it while the screen is there), and
     // sets the job's summary and output when it ends on its own (a failure thrown or a
-    // stop gets a summary here). Yields how it ended: stopped only when a stop ended a
+    // stop gets a summary here). A body that throws after a tool's failure sets the job's
+    // explanation first; for any other failure thrown the explanation comes from the
+    // failure's description; a stop has none. Yields how it ended: stopped only when a stop ended a
     // step (JobStopped), not when it came after the last one had finished. The job runs
     // on when the screen is discarded.
     // The caller keeps `description`, `body` and `claims` alive while it awaits the job.

@@ -27,8 +27,13 @@ void LogScreenState::_reportFailure(const std::optional<QString> &failure, const
 
 void LogScreenState::_reportEnd(const JobEnd &end, const QString &prefix)
 {
-    if (const std::optional<QString> line = endLine(end, prefix))
-        update([&] { _logs->append(*line); });
+    if (const std::optional<QString> line = endLine(end, prefix)) {
+        update([&] {
+            _logs->append(*line);
+            if (!end.stopped && end.explanation)
+                _logs->append(*end.explanation);
+        });
+    }
     _scrollToBottom();
 }
 

@@ -26,7 +26,8 @@ public:
     void _scrollToBottom();
     // When there is a failure: its line, `prefix` and the description, in one update.
     void _reportFailure(const std::optional<QString> &failure, const QString &prefix);
-    // The stop line when the user stopped the job, else the failure as above.
+    // The stop line when the user stopped the job, else the failure as above and its
+    // explanation, when a rule knows it, on the next line.
     void _reportEnd(const JobEnd &end, const QString &prefix);
 
 Q_SIGNALS:

@@ -110,9 +110,12 @@ private Q_SLOTS:
         state._selectFormat(format);
         QCoro::waitFor(state._startConversion());
         if (format == QLatin1String("WEBM")) {
-            // WEBM holds neither H.264 nor AAC: ffmpeg refuses the stream copy.
-            QVERIFY(state._logs->lines().last().startsWith(
-                QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")));
+            // WEBM holds neither H.264 nor AAC: ffmpeg refuses the stream copy, and the
+            // explanation after the failure line says so.
+            const QStringList log = state._logs->lines();
+            QVERIFY(log.at(log.size() - 2)
+                        .startsWith(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")));
+            QVERIFY2(log.last().startsWith(QStringLiteral("💡 ไฟล์ WEBM")), qPrintable(log.last()));
             QVERIFY(!state._logs->lines().filter(QStringLiteral("clip.mkv")).isEmpty());
             return;
         }
@@ -133,10 +136,11 @@ private Q_SLOTS:
         state._selectedFilePath = bad.fileName();
         QCoro::waitFor(state._startConversion());
         const QStringList log = state._logs->lines();
-        QVERIFY2(log.last().startsWith(
-                     QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")),
+        QVERIFY2(log.at(log.size() - 2)
+                     .startsWith(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")),
                  qPrintable(log.join(u'\n')));
-        QVERIFY(log.size() > 4); // ffmpeg's own messages stand before it
+        QVERIFY2(log.last().startsWith(QStringLiteral("💡 อ่านไฟล์นี้เป็นวิดีโอไม่ได้")), qPrintable(log.last()));
+        QVERIFY(log.size() > 5); // ffmpeg's own messages stand before them
         QVERIFY(!state._isConverting);
     }
 

@@ -62,7 +62,9 @@ void LocalHttpServer::serve(QTcpSocket *socket, const QByteArray &head)
     const QString name = request.path.mid(1).section(u'?', 0, 0);
     QFile file(m_folder.filePath(name));
     QByteArray answer;
-    if (!name.isEmpty() && !name.contains(u'/') && file.open(QIODevice::ReadOnly)) {
+    if (m_statuses.contains(name)) {
+        answer = "HTTP/1.0 " + m_statuses.value(name) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (!name.isEmpty() && !name.contains(u'/') && file.open(QIODevice::ReadOnly)) {
         const QByteArray body = file.readAll();
         const QString suffix = QFileInfo(name).suffix();
         const QByteArray type = suffix == QLatin1String("mp4")   ? "video/mp4"

@@ -262,13 +262,16 @@ private Q_SLOTS:
         state._selectedFiles = {t.folder.filePath(QStringLiteral("A.mkv")), t.folder.filePath(QStringLiteral("B.mkv"))};
         QCoro::waitFor(state._startBatchProcess());
         const QStringList lines = state._logs->lines();
-        QCOMPARE(lines.size(), 1 + 6 + 6 + 2);
+        // Each video: its six lines, the last the failure, then its explanation.
+        QCOMPARE(lines.size(), 1 + 7 + 7 + 2);
         QVERIFY2(lines.at(6).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง A: ")) && lines.at(6).size() > 40,
                  qPrintable(lines.at(6)));
-        QVERIFY2(lines.at(12).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง B: ")), qPrintable(lines.at(12)));
+        QVERIFY(lines.at(7).startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
+        QVERIFY2(lines.at(13).startsWith(QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง B: ")), qPrintable(lines.at(13)));
+        QVERIFY(lines.at(14).startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("A/A.mkv"))));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("B/B.mkv"))));
-        QCOMPARE(lines.mid(13), closing);
+        QCOMPARE(lines.mid(15), closing);
     }
 
     void blankAddressOrNothingChosen()

@@ -201,9 +201,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("threshold");
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("announced");
-        QTest::newRow("long, window in the background") << qint64(0) << false << true;
-        QTest::newRow("long, window active") << qint64(0) << true << false;
-        QTest::newRow("short, window in the background") << qint64(3600000) << false << false;
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("long, window in the background") << qint64(0) << false << true << QString();
+        QTest::newRow("long, window active") << qint64(0) << true << false << QString();
+        QTest::newRow("short, window in the background") << qint64(3600000) << false << false << QString();
+        QTest::newRow("long, a failure explained") << qint64(0) << false << true << QStringLiteral("💡 พื้นที่ดิสก์เต็ม");
         // clang-format on
     }
     void aLongJobEndingElsewhereIsAnnounced()
@@ -211,6 +213,7 @@ private Q_SLOTS:
         QFETCH(qint64, threshold);
         QFETCH(bool, active);
         QFETCH(bool, announced);
+        QFETCH(QString, explanation);
         struct Recording : DesktopNotifier
         {
             void notify(const QString &title, const QString &body) override { shown.append({title, body}); }
@@ -229,9 +232,12 @@ private Q_SLOTS:
         Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
         QTest::qWait(2);
         job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4"));
+        job->setExplanation(explanation);
         test.runner.endJob(job);
-        const QList<QStringList> expected{
-            {QStringLiteral("Corvalo"), QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4")}};
+        // The explanation of a failure, when there is one, stands under the summary.
+        const QString body = QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4")
+                             + (explanation.isEmpty() ? QString() : u'\n' + explanation);
+        const QList<QStringList> expected{{QStringLiteral("Corvalo"), body}};
         QCOMPARE(notifier.shown, announced ? expected : QList<QStringList>());
     }
 

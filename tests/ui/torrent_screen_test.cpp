@@ -148,9 +148,11 @@ private Q_SLOTS:
         QCoro::waitFor(state._startHashing());
         QCOMPARE(state._selectedFilePath, t.folder.filePath(QStringLiteral("a_b.mkv")));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("a_b.mkv"))));
-        QVERIFY2(state._logs->last().startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ")),
-                 qPrintable(state._logs->last()));
-        QVERIFY(state._logs->last().size() > QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ").size());
+        const QStringList log = state._logs->lines();
+        QVERIFY2(log.at(log.size() - 2).startsWith(QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ")),
+                 qPrintable(log.join(u'\n')));
+        QVERIFY(log.at(log.size() - 2).size() > QStringLiteral("❌ ไม่สามารถรัน Docker ได้: ").size());
+        QVERIFY(log.last().startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
         QVERIFY(!state._isHashing);
     }
 

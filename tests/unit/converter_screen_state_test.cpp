@@ -129,10 +129,12 @@ private Q_SLOTS:
         QCoro::waitFor(state._startConversion());
 
         const QStringList log = state._logs->lines();
-        QCOMPARE(log.size(), 4);
+        QCOMPARE(log.size(), 5);
         QCOMPARE(log.mid(0, 3), openingLines());
-        QVERIFY(log.last().startsWith(QStringLiteral("❌ ไม่สามารถรันระบบได้: ")));
-        QVERIFY(log.last().size() > QStringLiteral("❌ ไม่สามารถรันระบบได้: ").size());
+        QVERIFY(log.at(3).startsWith(QStringLiteral("❌ ไม่สามารถรันระบบได้: ")));
+        QVERIFY(log.at(3).size() > QStringLiteral("❌ ไม่สามารถรันระบบได้: ").size());
+        // The client that is not found is explained on the next line.
+        QVERIFY(log.last().startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
         QVERIFY(!state._isConverting);
         QCOMPARE(state._selectedFilePath, std::optional<QString>(clipPath));
     }

@@ -143,8 +143,11 @@ private Q_SLOTS:
                                   u"Show: Part 1.mkv"_s));
         f.run();
         QCOMPARE(f.docker.callCount(), 1);
-        QCOMPARE(f.state->_statusMessage,
-                 failurePrefix + u"ffprobe error: Show: Part 1.mkv: Invalid data found when processing input\n"_s);
+        // The probe's error output, then what a rule says of it as the last line.
+        QVERIFY2(f.state->_statusMessage.startsWith(
+                     failurePrefix
+                     + u"ffprobe error: Show: Part 1.mkv: Invalid data found when processing input\n💡 "_s),
+                 qPrintable(f.state->_statusMessage));
         QVERIFY(f.state->_framePaths.isEmpty());
         QVERIFY(!f.state->_isExtracting);
     }

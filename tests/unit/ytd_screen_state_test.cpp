@@ -2,6 +2,7 @@
 // of a queue with a failing item, the progress and error rules, values read per run
 // and per item, start failures, and a queue whose screen is left.
 
+#include "core/jobs/explanations.h"
 #include "core/screens/ytd_arguments.h"
 #include "core/screens/ytd_screen_state.h"
 #include "support/fake_docker.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
                 QStringLiteral("❌ Error: ERROR: Unsupported URL: x\n"),
                 QStringLiteral(
                     "⚠️ คิวที่ 2 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)"),
+                *explain::forRun({explain::Tool::Downloader, 1, QStringLiteral("ERROR: Unsupported URL: x\n")}),
                 separator,
                 header(3, 3, QStringLiteral("https://a/1")),
                 QStringLiteral("[generic] done"),
@@ -187,9 +189,10 @@ private Q_SLOTS:
         QCoro::waitFor(state._startDownload());
 
         const QStringList log = state._logs->lines();
-        QCOMPARE(log.size(), 5);
+        QCOMPARE(log.size(), 6);
         QCOMPARE(log.at(3), header(1, 2, QStringLiteral("https://a")));
         QVERIFY(log.at(4).startsWith(QStringLiteral("❌ ไม่สามารถรันระบบได้: ")));
+        QVERIFY(log.at(5).startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
         QVERIFY(!state._isDownloading);
         QVERIFY(state._urlField.isEmpty());
         QCOMPARE(state._outputDirectory, std::optional<QString>(QStringLiteral("/d")));

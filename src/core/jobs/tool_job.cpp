@@ -29,6 +29,17 @@ ChunkRule prefixed(QString prefix)
     return [prefix = std::move(prefix)](LiveLog &log, const QString &chunk) { log.append(prefix + chunk); };
 }
 
+ChunkRule keeping(ChunkRule rule, std::shared_ptr<QString> text)
+{
+    return [rule = std::move(rule), text = std::move(text)](LiveLog &log, const QString &chunk) {
+        constexpr qsizetype kept = 256 * 1024;
+        text->append(chunk);
+        if (text->size() > kept)
+            text->remove(0, text->size() - kept);
+        rule(log, chunk);
+    };
+}
+
 } // namespace chunks
 
 QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, QStringList arguments,

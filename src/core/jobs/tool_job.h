@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvalo {
@@ -25,6 +26,9 @@ ChunkRule trimmed();
 ChunkRule lines(ProgressRule progress = {});
 // The whole chunk, untouched, as one line after `prefix`.
 ChunkRule prefixed(QString prefix);
+// `rule`, with every chunk also kept at the end of `text` (its last 256 KiB), where the
+// explanation of a failure reads what the tool wrote.
+ChunkRule keeping(ChunkRule rule, std::shared_ptr<QString> text);
 } // namespace chunks
 
 // Streams one tool run into a screen's log: each chunk lands by its stream's rule in one

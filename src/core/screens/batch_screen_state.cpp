@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "core/files/files.h"
 #include "core/jobs/progress.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
@@ -77,6 +78,11 @@ QStringList posterArguments(const Item &item)
                             .videoName = item.videoName,
                             .time = QStringLiteral("00:02:00"),
                             .outputPath = posterName(item)});
+}
+
+QString failedSummary(qsizetype total, qsizetype failed)
+{
+    return QStringLiteral("Auto Batch เสร็จ %1 จาก %2 เรื่อง, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
 }
 
 } // namespace batch
@@ -188,6 +194,7 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     const QStringList images{commands::vcsiImage, commands::mktorrentImage, commands::ffmpegImage};
     for (const QString &image : images)
         co_await m_services.runner->ensureImage(image, job);
+    qsizetype failed = 0;
     for (qsizetype i = 0; i < count; ++i) {
         // Once the screen is left its state is gone: the video in flight still got its
         // remaining steps, and no further video starts; the job tells how many it left.
@@ -212,7 +219,17 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         tally->started = i + 1;
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
-        const std::optional<QString> failure = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
+        auto toolExplanation = std::make_shared<std::optional<QString>>();
+        const std::optional<QString> failure = co_await failureOf(
+            prepare(item, videos.at(i), announce, job, stepDone, toolExplanation));
+        std::optional<QString> explanation = *toolExplanation;
+        if (failure) {
+            ++failed;
+            if (!explanation)
+                explanation = explain::forStartFailure(*failure);
+            if (explanation)
+                job->setExplanation(*explanation);
+        }
         if (!failure)
             tally->lastTitleFolder = item.titleFolder;
         if (!self) {
@@ -222,10 +239,13 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         // A video whose turn ended early still counts its steps as done.
         stepsDone = int(i + 1) * batch::stepsPerVideo;
         _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
+        if (failure && explanation)
+            update([&] { _logs->append(*explanation); });
         if (failure)
             _scrollToBottom();
     }
-    job->setSummary(QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+    job->setSummary(failed > 0 ? batch::failedSummary(count, failed)
+                               : QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
     if (tally->lastTitleFolder)
         job->setOutput(*tally->lastTitleFolder);
 }
@@ -238,7 +258,8 @@ void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Ta
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, Job *job,
-                                        std::function<void()> stepDone)
+                                        std::function<void()> stepDone,
+                                        std::shared_ptr<std::optional<QString>> explanation)
 {
     QPointer<BatchScreenState> self(this);
     ContainerRunner &runner = *m_services.runner;
@@ -262,6 +283,12 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         stepDone();
         co_return result;
     };
+    // A failed step's output was not there before it (see above): what is there now it left.
+    const auto explainFailure = [&](explain::Tool tool, const RunResult &result, const QString &output) {
+        const QString path = paths::join(item.titleFolder, output);
+        const QString left = explain::leftBehind({}, path) ? output : QString();
+        *explanation = explain::forRun({tool, result.exitCode, result.standardError, left});
+    };
 
     if (files::ensureFolder(item.titleFolder))
         report(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
@@ -272,18 +299,24 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
 
     const RunResult sheet = co_await run(batch::contactSheetName(item), batch::contactSheetArguments(item));
-    if (sheet.exitCode != 0)
+    if (sheet.exitCode != 0) {
+        explainFailure(explain::Tool::ContactSheet, sheet, batch::contactSheetName(item));
         throw Failure(QStringLiteral("Exception: VCSI Error: ") + sheet.standardError);
+    }
 
     report(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
     const RunResult made = co_await run(batch::torrentName(item), batch::torrentArguments(item, announce));
-    if (made.exitCode != 0)
+    if (made.exitCode != 0) {
+        explainFailure(explain::Tool::Torrent, made, batch::torrentName(item));
         throw Failure(QStringLiteral("Exception: MkTorrent Error: ") + made.standardError);
+    }
 
     report(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
     const RunResult poster = co_await run(batch::posterName(item), batch::posterArguments(item));
-    if (poster.exitCode != 0)
+    if (poster.exitCode != 0) {
+        explainFailure(explain::Tool::Ffmpeg, poster, batch::posterName(item));
         throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError);
+    }
 
     report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);
     if (self)

@@ -40,6 +40,10 @@ QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);
 
+// The summary of a run in which `failed` of `total` videos failed (the log's closing
+// line stays the same for every run): "Auto Batch เสร็จ 2 จาก 3 เรื่อง, ล้มเหลว 1".
+QString failedSummary(qsizetype total, qsizetype failed);
+
 } // namespace batch
 
 // The Auto Batch state: the chosen videos, the log of every run of this visit, and the
@@ -90,7 +94,9 @@ private:
     // The screen was left with `notRun` videos not yet taken: the job says so, and offers
     // the last title folder made.
     static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally);
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
+    // A tool run that fails sets `explanation` when a rule knows its failure.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone,
+                          std::shared_ptr<std::optional<QString>> explanation);
 
     AnnounceUrlState *m_announce;
 };

@@ -1,6 +1,7 @@
 #include "core/screens/converter_screen_state.h"
 
 #include "core/paths.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/progress.h"
 #include "core/jobs/tool_job.h"
@@ -84,6 +85,9 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
     // that was there before the run is not the run's, and stays.
     const QString outputPath = paths::join(plan.sourceFolder, plan.outputName);
     const bool outputExisted = QFileInfo::exists(outputPath) || QFileInfo(outputPath).isSymLink();
+    // A failed remux keeps what it wrote; the explanation names it as incomplete.
+    const explain::FileMark outputBefore = explain::markOf(outputPath);
+    auto errorOutput = std::make_shared<QString>();
     int exitCode = 0;
     try {
         // The bar follows ffmpeg's own reports: the input's length, then its time= lines.
@@ -97,7 +101,8 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
             }
         };
         exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),
-                                          chunks::trimmed(), chunks::lines(progress), job, watch);
+                                          chunks::trimmed(), chunks::keeping(chunks::lines(progress), errorOutput), job,
+                                          watch);
     } catch (const JobStopped &) {
         if (!outputExisted)
             QFile::remove(outputPath);
@@ -117,6 +122,17 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
         } else {
             _logs->append(
                 QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
+            const QString left = explain::leftBehind(outputBefore, outputPath) ? plan.outputName : QString();
+            const std::optional<QString> explanation = explain::forRun(
+                {explain::Tool::Ffmpeg, exitCode, *errorOutput, left});
+            if (explanation) {
+                _logs->append(*explanation);
+                job->setExplanation(*explanation);
+            }
+            job->setSummary(
+                QStringLiteral("⚠️ แปลงไฟล์ %1 ไม่สำเร็จ (Exit Code: %2)")
+                    .arg(plan.sourceName)
+                    .arg(exitCode));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "core/commands/docker.h"
 #include "core/failure.h"
 #include "core/files/files.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/progress.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
@@ -71,8 +72,8 @@ QCoro::Task<> PosterScreenState::_generateFrames()
     const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
-    if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ")))
-        update([&] { _statusMessage = *line; });
+    if (const std::optional<QString> text = endText(end, QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ")))
+        update([&] { _statusMessage = *text; });
     update([&] { _isExtracting = false; });
 }
 
@@ -93,14 +94,19 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
     const RunResult probed = co_await runner->runToCompletion(probe, job);
     if (!self)
         co_return;
-    if (probed.exitCode != 0)
+    if (probed.exitCode != 0) {
+        if (const std::optional<QString> explanation = explain::forRun(
+                {explain::Tool::Ffmpeg, probed.exitCode, probed.standardError}))
+            job->setExplanation(*explanation);
         throw Failure(QStringLiteral("ffprobe error: ") + probed.standardError);
+    }
     const double duration = poster::parseDuration(probed.standardOutput);
 
     std::random_device entropy;
     std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
     std::mt19937_64 generator(seed);
     QStringList found;
+    std::optional<QString> lastExplanation; // of the last still whose run failed
     for (int number = 1; number <= poster::frameCount; ++number) {
         const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
         const QStringList arguments = poster::frameArguments(video, seconds, number);
@@ -109,6 +115,8 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
             co_return;
         if (ran.exitCode == 0)
             found.append(paths::join(framesFolder, poster::frameName(number)));
+        else
+            lastExplanation = explain::forRun({explain::Tool::Ffmpeg, ran.exitCode, ran.standardError});
         const progress::Reading done = progress::countReading(number, poster::frameCount,
                                                               double(clock.elapsed()) / 1000);
         job->setProgress({done.percent, done.secondsLeft, {}});
@@ -116,6 +124,11 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
     update([&] {
         if (found.isEmpty()) {
             _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
+            job->setSummary(_statusMessage);
+            if (lastExplanation) {
+                _statusMessage += u'\n' + *lastExplanation;
+                job->setExplanation(*lastExplanation);
+            }
         } else {
             _framePaths = found;
             _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())

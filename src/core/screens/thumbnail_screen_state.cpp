@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/commands/vcsi.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
@@ -91,8 +92,8 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
     const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
     if (!self)
         co_return;
-    if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ")))
-        update([&] { _statusMessage = *line; });
+    if (const std::optional<QString> text = endText(end, QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ")))
+        update([&] { _statusMessage = *text; });
     update([&] { _isGenerating = false; });
 }
 
@@ -100,15 +101,29 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
 {
     QPointer<ThumbnailScreenState> self(this);
     const QString outputPath = paths::join(paths::parentFolder(video), thumbnail::sheetName(video));
+    const explain::FileMark sheetBefore = explain::markOf(outputPath);
     const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width),
                                                                          job);
     if (result.exitCode == 0)
         job->setOutput(outputPath);
+    std::optional<QString> explanation;
+    if (result.exitCode != 0) {
+        const QString left = explain::leftBehind(sheetBefore, outputPath) ? thumbnail::sheetName(video) : QString();
+        explanation = explain::forRun({explain::Tool::ContactSheet, result.exitCode, result.standardError, left});
+        if (explanation)
+            job->setExplanation(*explanation);
+        job->setSummary(QStringLiteral("❌ สร้าง Thumbnail %1 ไม่สำเร็จ (Exit Code: %2)")
+                            .arg(paths::baseName(video))
+                            .arg(result.exitCode));
+    }
     if (!self)
         co_return;
     update([&] {
         if (result.exitCode != 0) {
             _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
+            // The explanation is the status text's last line, after the tool's own output.
+            if (explanation)
+                _statusMessage += (_statusMessage.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + *explanation;
         } else {
             _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
                              + QStringLiteral(" px)");

@@ -6,6 +6,7 @@
 #include "core/commands/mktorrent.h"
 #include "core/files/files.h"
 #include "core/failure.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
@@ -174,10 +175,14 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
     // A stopped run leaves an incomplete .torrent of the program's own: it goes.
     const QString torrentPath = paths::join(plan.sourceFolder, plan.torrentName);
     const bool torrentExisted = QFileInfo::exists(torrentPath) || QFileInfo(torrentPath).isSymLink();
+    const explain::FileMark torrentBefore = explain::markOf(torrentPath);
+    auto errorOutput = std::make_shared<QString>();
     int exitCode = 0;
     try {
         exitCode = co_await streamIntoLog(self, *m_services.runner, args, chunks::lines(),
-                                          chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")), job);
+                                          chunks::keeping(chunks::prefixed(QStringLiteral("ℹ️ Info/Error: ")),
+                                                          errorOutput),
+                                          job);
     } catch (const JobStopped &) {
         if (!torrentExisted)
             QFile::remove(torrentPath);
@@ -195,6 +200,17 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
         } else {
             _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")
                           + QString::number(exitCode) + u')');
+            const QString left = explain::leftBehind(torrentBefore, torrentPath) ? plan.torrentName : QString();
+            const std::optional<QString> explanation = explain::forRun(
+                {explain::Tool::Torrent, exitCode, *errorOutput, left});
+            if (explanation) {
+                _logs->append(*explanation);
+                job->setExplanation(*explanation);
+            }
+            job->setSummary(
+                QStringLiteral("⚠️ สร้าง .torrent %1 ไม่สำเร็จ (Exit Code: %2)")
+                    .arg(plan.newName)
+                    .arg(exitCode));
         }
     });
 }

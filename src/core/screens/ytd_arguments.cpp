@@ -40,4 +40,9 @@ QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, c
     return commands::download(options);
 }
 
+QString failedSummary(qsizetype total, qsizetype failed)
+{
+    return QStringLiteral("ดาวน์โหลดเสร็จ %1 จาก %2 รายการ, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
+}
+
 } // namespace corvalo::ytd

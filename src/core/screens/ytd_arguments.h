@@ -26,4 +26,8 @@ QStringList downloadQueue(const QString &addressText);
 QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, const QString &quality,
                          const QString &format, const QString &address);
 
+// The summary of a queue in which `failed` of `total` addresses failed (the log's closing
+// line counts them all): "ดาวน์โหลดเสร็จ 2 จาก 3 รายการ, ล้มเหลว 1".
+QString failedSummary(qsizetype total, qsizetype failed);
+
 } // namespace corvalo::ytd

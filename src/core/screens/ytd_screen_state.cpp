@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/jobs/progress.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/tool_job.h"
 #include "core/platform/file_panels.h"
@@ -16,6 +17,11 @@
 #include <algorithm>
 
 namespace corvalo {
+
+namespace {
+// What the downloader calls a file it has not finished.
+const QString partSuffix = QStringLiteral(".part");
+} // namespace
 
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
     : LogScreenState(services, QStringLiteral("downloader"), {PickRule::Folder, std::nullopt}, parent)
@@ -92,6 +98,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     const qsizetype total = queue.size();
     const QString outputFolder = _outputDirectory.value_or(QString());
     bool anyDownloaded = false;
+    qsizetype failed = 0;
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
         update([&] {
@@ -113,9 +120,17 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                 job->setProgress(now);
             }
         };
+        auto errorOutput = std::make_shared<QString>();
+        // A failed download leaves its ".part" file, which the downloader resumes on a
+        // later run; until then it is incomplete, and the explanation names it.
+        const QString folder = _outputDirectory.value_or(QString());
+        const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(folder, partSuffix);
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
-                                                    chunks::prefixed(errorPrefix), job, watch);
+                                                    chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
+                                                    watch);
         anyDownloaded = anyDownloaded || exitCode == 0;
+        if (exitCode != 0)
+            ++failed;
         // Once the screen is left the queue ends here: the job tells what it left undone.
         if (!self) {
             job->setNotRun(int(total - k));
@@ -123,6 +138,12 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                 job->setOutput(outputFolder);
             co_return;
         }
+        const std::optional<QString> explanation = exitCode == 0
+                                                       ? std::nullopt
+                                                       : explain::forRun(
+                                                           {explain::Tool::Downloader, exitCode, *errorOutput,
+                                                            explain::leftBehindIn(partsBefore, folder, partSuffix),
+                                                            !proxy.isEmpty()});
         update([&] {
             if (exitCode == 0)
                 _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
@@ -132,7 +153,11 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                         "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
                         .arg(k)
                         .arg(exitCode));
+            if (explanation)
+                _logs->append(*explanation);
         });
+        if (explanation)
+            job->setExplanation(*explanation);
     }
     if (anyDownloaded)
         job->setOutput(outputFolder);
@@ -142,6 +167,9 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         if (anyDownloaded)
             _revealPath = _outputDirectory;
     });
+    // The closing line counts every address; the job's summary says how many failed.
+    if (failed > 0)
+        job->setSummary(ytd::failedSummary(total, failed));
 }
 
 } // namespace corvalo

@@ -27,8 +27,13 @@ CorvaloApp::CorvaloApp(Services &services, PageFactory factory, QWidget *parent)
 
     // A long job that ends while the user works elsewhere is announced on the desktop.
     connect(m_services.runner, &ContainerRunner::jobEnded, this, [this](Job *job) {
-        if (job->elapsed() > m_longJob && !isActiveWindow())
-            m_services.notifier->notify(QStringLiteral("Corvalo"), endedJobText(*job));
+        if (job->elapsed() > m_longJob && !isActiveWindow()) {
+            // A failure a rule recognises says under its summary what the user can do.
+            QString text = endedJobText(*job);
+            if (!job->explanation().isEmpty())
+                text += u'\n' + job->explanation();
+            m_services.notifier->notify(QStringLiteral("Corvalo"), text);
+        }
     });
 }
 

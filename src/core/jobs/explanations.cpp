@@ -1,0 +1,340 @@
+#include "core/jobs/explanations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
+
+namespace corvalo::explain {
+
+namespace {
+
+// Which tools' output a rule reads, as a set of bits.
+using Tools = unsigned;
+constexpr Tools bit(Tool tool)
+{
+    return 1u << unsigned(tool);
+}
+constexpr Tools downloader = bit(Tool::Downloader);
+constexpr Tools ffmpeg = bit(Tool::Ffmpeg);
+constexpr Tools contactSheet = bit(Tool::ContactSheet);
+constexpr Tools torrent = bit(Tool::Torrent);
+constexpr Tools fileTools = ffmpeg | contactSheet | torrent;
+constexpr Tools everyTool = downloader | fileTools;
+
+// One rule: a failed run of one of `tools` whose error output holds any of `pieces`
+// (letter case aside) is explained by `text`. The first rule that matches wins, so the
+// engine's rules (the tool never ran, or was cut off) stand before the tools' own, and a
+// narrow message before a wide one that it also holds.
+struct Rule
+{
+    QString id;
+    Tools tools;
+    QStringList pieces;
+    QString text;
+    // Only for a download through a proxy: then a connection that fails is the proxy's.
+    bool throughProxyOnly = false;
+};
+
+// Every failure that Corvalo explains. docs/ARCHITECTURE.md lists where each message
+// comes from; tests/data/failures/ holds the recorded ones.
+const QList<Rule> &rules()
+{
+    static const QList<Rule> table = {
+        // The container engine and its client.
+        {QStringLiteral("engine-not-running"),
+         everyTool,
+         {QStringLiteral("Is the docker daemon running"), QStringLiteral("Cannot connect to the Docker daemon"),
+          QStringLiteral("Cannot connect to Podman")},
+         QStringLiteral("Docker ไม่ได้ทำงานอยู่ งานจึงเริ่มไม่ได้: เปิด OrbStack หรือ Docker Desktop ให้ทำงานก่อน "
+                        "แล้วลองใหม่อีกครั้ง")},
+        {QStringLiteral("engine-access"),
+         everyTool,
+         {QStringLiteral("permission denied while trying to connect to the Docker daemon")},
+         QStringLiteral("บัญชีผู้ใช้นี้ไม่มีสิทธิ์สั่งงาน Docker: ให้ผู้ดูแลเครื่องเพิ่มสิทธิ์ใช้ Docker ให้บัญชีนี้ "
+                        "แล้วลองใหม่")},
+        {QStringLiteral("engine-lost"),
+         everyTool,
+         {QStringLiteral("waiting for container")},
+         QStringLiteral("Docker หยุดทำงานหรือขาดการติดต่อระหว่างที่งานกำลังทำอยู่ งานนี้จึงไม่เสร็จ: "
+                        "เปิด Docker ให้ทำงานอีกครั้ง แล้วเริ่มงานนี้ใหม่")},
+        {QStringLiteral("engine-mount-denied"),
+         everyTool,
+         {QStringLiteral("Mounts denied"), QStringLiteral("is not shared from the host"),
+          QStringLiteral("are not shared from"), QStringLiteral("is not shared from OS X")},
+         QStringLiteral("Docker ไม่ได้รับอนุญาตให้เปิดโฟลเดอร์ของไฟล์นี้: เพิ่มโฟลเดอร์นี้ใน Docker Desktop ที่ "
+                        "Settings → Resources → File sharing หรือย้ายไฟล์ไปไว้ในโฟลเดอร์ผู้ใช้ของคุณ แล้วลองใหม่")},
+        {QStringLiteral("engine-mount-missing"),
+         everyTool,
+         {QStringLiteral("bind source path does not exist"), QStringLiteral("Error: statfs "),
+          QStringLiteral("invalid mount config")},
+         QStringLiteral("Docker หาโฟลเดอร์ของไฟล์นี้ไม่พบ (อาจถูกย้าย เปลี่ยนชื่อ หรืออยู่ในไดรฟ์ที่ถอดออกไปแล้ว): "
+                        "เลือกไฟล์หรือโฟลเดอร์ใหม่อีกครั้ง")},
+        {QStringLiteral("engine-image"),
+         everyTool,
+         {QStringLiteral("pull access denied"), QStringLiteral("manifest unknown"),
+          QStringLiteral("Error response from daemon: Get "), QStringLiteral("Error response from daemon: Head "),
+          QStringLiteral("failed to resolve reference"), QStringLiteral("initializing source docker://"),
+          QStringLiteral("Error: unable to copy from source"), QStringLiteral("reached your pull rate limit"),
+          QStringLiteral("repository does not exist")},
+         QStringLiteral("Docker ดึงอิมเมจของเครื่องมือมาไม่ได้ (ครั้งแรกที่ใช้เครื่องมือแต่ละตัว Docker "
+                        "ต้องดาวน์โหลดอิมเมจก่อน): ตรวจการเชื่อมต่ออินเทอร์เน็ต แล้วลองใหม่อีกครั้ง")},
+
+        // What every tool meets on the user's disk.
+        {QStringLiteral("disk-full"),
+         everyTool,
+         {QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded")},
+         QStringLiteral("พื้นที่ดิสก์เต็ม เครื่องมือจึงเขียนไฟล์ต่อไม่ได้: ลบไฟล์ที่ไม่ใช้แล้ว "
+                        "หรือย้ายงานไปไว้ในดิสก์ที่มีที่ว่างพอ แล้วลองใหม่")},
+        {QStringLiteral("no-permission"),
+         everyTool,
+         {QStringLiteral("Read-only file system"), QStringLiteral("Permission denied")},
+         QStringLiteral("เครื่องมือไม่มีสิทธิ์เขียนหรืออ่านไฟล์ในโฟลเดอร์นี้: ตรวจสิทธิ์ของโฟลเดอร์ "
+                        "หรือย้ายไฟล์ไปไว้ในโฟลเดอร์ที่เขียนได้ แล้วลองใหม่")},
+
+        // ffmpeg (and ffprobe, and the ffmpeg that vcsi drives).
+        {QStringLiteral("webm-codecs"),
+         ffmpeg,
+         {QStringLiteral("are supported for WebM")},
+         QStringLiteral("ไฟล์ WEBM เก็บได้เฉพาะวิดีโอ VP8/VP9/AV1 กับเสียง Vorbis/Opus แต่ไฟล์นี้ใช้รหัสอื่น "
+                        "การเปลี่ยนนามสกุลโดยไม่เข้ารหัสใหม่จึงทำไม่ได้: เลือก MKV หรือ MP4 แทน")},
+        {QStringLiteral("container-codecs"),
+         ffmpeg,
+         {QStringLiteral("codec not currently supported in container"), QStringLiteral("Could not find tag for codec")},
+         QStringLiteral("ไฟล์ปลายทางแบบที่เลือกเก็บสตรีมบางส่วนของไฟล์นี้ไม่ได้ (เช่น คำบรรยายหรือเสียงบางรหัสใน MP4): "
+                        "เลือก MKV ซึ่งเก็บได้แทบทุกแบบ")},
+        {QStringLiteral("not-a-video"),
+         ffmpeg | contactSheet,
+         {QStringLiteral("Invalid data found when processing input"), QStringLiteral("moov atom not found")},
+         QStringLiteral("อ่านไฟล์นี้เป็นวิดีโอไม่ได้ ไฟล์อาจเสียหาย ดาวน์โหลดมาไม่ครบ หรือไม่ใช่ไฟล์วิดีโอ: "
+                        "ลองเปิดด้วยโปรแกรมเล่นวิดีโอ หรือดาวน์โหลดไฟล์ใหม่")},
+        {QStringLiteral("missing-input"),
+         fileTools,
+         {QStringLiteral("No such file")},
+         QStringLiteral("หาไฟล์ต้นฉบับไม่พบ อาจถูกย้าย เปลี่ยนชื่อ หรือลบไปแล้ว: เลือกไฟล์ใหม่อีกครั้ง")},
+
+        // mktorrent.
+        {QStringLiteral("piece-length"),
+         torrent,
+         {QStringLiteral("piece length must be")},
+         QStringLiteral("ขนาดชิ้น (Piece size) ที่เลือกใช้กับ mktorrent ไม่ได้ ต้องอยู่ระหว่าง 15 ถึง 28: "
+                        "เลือกขนาดชิ้นใหม่ แล้วลองอีกครั้ง")},
+        {QStringLiteral("torrent-exists"),
+         torrent,
+         {QStringLiteral("File exists")},
+         QStringLiteral("มีไฟล์ชื่อเดียวกับไฟล์ .torrent ที่จะสร้างอยู่แล้ว และ mktorrent ไม่เขียนทับ: "
+                        "ย้ายหรือเปลี่ยนชื่อไฟล์เดิม แล้วลองใหม่")},
+
+        // yt-dlp: what the site says of the video, narrow messages first.
+        {QStringLiteral("age-restricted"),
+         downloader,
+         {QStringLiteral("confirm your age"), QStringLiteral("age-restricted")},
+         QStringLiteral("วิดีโอนี้จำกัดอายุผู้ชม ต้องลงชื่อเข้าใช้เว็บไซต์จึงจะดูได้ "
+                        "ซึ่งการดาวน์โหลดที่นี่ไม่ได้ลงชื่อเข้าใช้: วิดีโอนี้จึงดาวน์โหลดไม่ได้")},
+        {QStringLiteral("bot-check"),
+         downloader,
+         {QStringLiteral("not a bot")},
+         QStringLiteral("YouTube ขอให้ยืนยันว่าไม่ใช่บอท จึงไม่ยอมให้ดาวน์โหลด: รอสักพักแล้วลองใหม่ "
+                        "หรือเปลี่ยนเครือข่ายหรือ Proxy; เครื่องมือดาวน์โหลด (yt-dlp) อาจต้องอัปเดตด้วย")},
+        {QStringLiteral("private-video"),
+         downloader,
+         {QStringLiteral("Private video"), QStringLiteral("This video is private")},
+         QStringLiteral("วิดีโอนี้เป็นแบบส่วนตัว ดูได้เฉพาะผู้ที่เจ้าของให้สิทธิ์: จึงดาวน์โหลดไม่ได้ "
+                        "ตรวจลิงก์กับเจ้าของวิดีโอ")},
+        {QStringLiteral("region-blocked"),
+         downloader,
+         {QStringLiteral("available in your country"), QStringLiteral("not available from your location"),
+          QStringLiteral("geo restriction"), QStringLiteral("geo-restricted")},
+         QStringLiteral("วิดีโอนี้เปิดให้ดูได้เฉพาะบางประเทศ: ใส่ Proxy ของประเทศที่ดูวิดีโอนี้ได้ แล้วลองใหม่")},
+        {QStringLiteral("members-only"),
+         downloader,
+         {QStringLiteral("members-only"), QStringLiteral("Join this channel to get access")},
+         QStringLiteral("วิดีโอนี้ดูได้เฉพาะสมาชิกของช่อง: จึงดาวน์โหลดไม่ได้โดยไม่ลงชื่อเข้าใช้")},
+        {QStringLiteral("not-started"),
+         downloader,
+         {QStringLiteral("This live event will begin"), QStringLiteral("Premieres in")},
+         QStringLiteral("ไลฟ์หรือรอบฉายนี้ยังไม่เริ่ม: รอให้เริ่มหรือจบก่อน แล้วลองใหม่")},
+        {QStringLiteral("drm"),
+         downloader,
+         {QStringLiteral("DRM protected")},
+         QStringLiteral("วิดีโอนี้มีการป้องกันลิขสิทธิ์ (DRM): เครื่องมือดาวน์โหลดจึงดาวน์โหลดไม่ได้")},
+        {QStringLiteral("video-removed"),
+         downloader,
+         {QStringLiteral("Video unavailable"), QStringLiteral("has been removed"),
+          QStringLiteral("no longer available"), QStringLiteral("has been terminated")},
+         QStringLiteral("วิดีโอนี้ถูกลบหรือไม่เปิดให้ดูแล้ว: ตรวจลิงก์อีกครั้ง")},
+
+        // yt-dlp: the proxy and the network, before the site's HTTP answers. Through a
+        // proxy every connection goes to the proxy, so one that fails is the proxy's, and
+        // a refusal may be the proxy's as well as the site's.
+        {QStringLiteral("proxy"),
+         downloader,
+         {QStringLiteral("Unable to connect to proxy"), QStringLiteral("ProxyError"),
+          QStringLiteral("Tunnel connection failed"), QStringLiteral("Proxy Authentication Required"),
+          QStringLiteral("HTTP Error 407")},
+         QStringLiteral("เชื่อมต่อผ่าน Proxy ไม่ได้: ตรวจที่อยู่ พอร์ต และชนิดของ Proxy (http:// หรือ socks5://) "
+                        "หรือเว้นช่อง Proxy ว่างไว้เพื่อดาวน์โหลดโดยตรง")},
+        {QStringLiteral("proxy-connection"),
+         downloader,
+         {QStringLiteral("Connection refused"), QStringLiteral("timed out"), QStringLiteral("Network is unreachable"),
+          QStringLiteral("Name or service not known"), QStringLiteral("Temporary failure in name resolution"),
+          QStringLiteral("nodename nor servname"), QStringLiteral("Failed to resolve")},
+         QStringLiteral("เชื่อมต่อ Proxy ไม่ได้ (Proxy ไม่ตอบหรือปฏิเสธการเชื่อมต่อ): ตรวจที่อยู่และพอร์ตของ Proxy "
+                        "ว่าถูกต้องและ Proxy เปิดอยู่ หรือเว้นช่อง Proxy ว่างไว้เพื่อดาวน์โหลดโดยตรง"),
+         true},
+        {QStringLiteral("proxy-403"),
+         downloader,
+         {QStringLiteral("HTTP Error 403")},
+         QStringLiteral("Proxy หรือเว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403): ลองเว้นช่อง Proxy ว่างไว้เพื่อดูว่าใครปฏิเสธ; "
+                        "ถ้าเป็นเว็บไซต์ วิดีโออาจเป็นแบบส่วนตัว ถูกลบ หรือจำกัดให้ดูได้บางประเทศ "
+                        "หรือเครื่องมือดาวน์โหลด (yt-dlp) อาจต้องอัปเดต"),
+         true},
+        {QStringLiteral("http-403"),
+         downloader,
+         {QStringLiteral("HTTP Error 403")},
+         QStringLiteral("เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403): วิดีโออาจเป็นแบบส่วนตัว ถูกลบ "
+                        "หรือจำกัดให้ดูได้บางประเทศ หรือเครื่องมือดาวน์โหลด (yt-dlp) อาจเก่าเกินไปและต้องอัปเดต")},
+        {QStringLiteral("http-404"),
+         downloader,
+         {QStringLiteral("HTTP Error 404")},
+         QStringLiteral("ไม่พบหน้าหรือไฟล์ตามลิงก์นี้ (HTTP 404): ตรวจว่าลิงก์ถูกต้อง วิดีโออาจถูกลบไปแล้ว")},
+        {QStringLiteral("http-429"),
+         downloader,
+         {QStringLiteral("HTTP Error 429"), QStringLiteral("Too Many Requests")},
+         QStringLiteral("เว็บไซต์จำกัดจำนวนการดาวน์โหลดเพราะมีคำขอมากเกินไป (HTTP 429): รอสักพัก "
+                        "แล้วลองใหม่โดยใส่ลิงก์ทีละน้อยลง")},
+        {QStringLiteral("format-unavailable"),
+         downloader,
+         {QStringLiteral("Requested format is not available")},
+         QStringLiteral("วิดีโอนี้ไม่มีความละเอียดหรือรูปแบบที่เลือก: เลือกความละเอียด \"Best (ดีที่สุดเท่าที่มี)\" "
+                        "แล้วลองใหม่")},
+        {QStringLiteral("unsupported-url"),
+         downloader,
+         {QStringLiteral("Unsupported URL")},
+         QStringLiteral("เครื่องมือดาวน์โหลดไม่รู้จักลิงก์นี้ว่าเป็นหน้าวิดีโอ: ตรวจว่าลิงก์เปิดวิดีโอได้ในเบราว์เซอร์ "
+                        "และเป็นลิงก์ของหน้าวิดีโอเอง; หากเว็บไซต์เพิ่งเปลี่ยน เครื่องมือดาวน์โหลด (yt-dlp) "
+                        "อาจต้องอัปเดต")},
+        {QStringLiteral("not-a-url"),
+         downloader,
+         {QStringLiteral("is not a valid URL")},
+         QStringLiteral("ข้อความในบรรทัดนี้ไม่ใช่ลิงก์: ใส่ลิงก์เต็มที่ขึ้นต้นด้วย https:// บรรทัดละ 1 ลิงก์")},
+        {QStringLiteral("unknown-host"),
+         downloader,
+         {QStringLiteral("Failed to resolve"), QStringLiteral("Name or service not known"),
+          QStringLiteral("Temporary failure in name resolution"), QStringLiteral("nodename nor servname"),
+          QStringLiteral("getaddrinfo failed")},
+         QStringLiteral("หาเว็บไซต์ในลิงก์นี้ไม่พบ: ตรวจการเชื่อมต่ออินเทอร์เน็ตและการสะกดลิงก์ แล้วลองใหม่")},
+        {QStringLiteral("no-connection"),
+         downloader,
+         {QStringLiteral("Connection refused"), QStringLiteral("timed out"), QStringLiteral("Network is unreachable")},
+         QStringLiteral("เชื่อมต่อเว็บไซต์ไม่ได้ (ถูกปฏิเสธหรือหมดเวลา): ตรวจการเชื่อมต่ออินเทอร์เน็ต "
+                        "แล้วลองใหม่อีกครั้ง")},
+    };
+    return table;
+}
+
+// A job step that could not run: the runner's own description of a missing client.
+const QString clientMissing = QStringLiteral("docker: command not found");
+
+QString line(const QString &text)
+{
+    return QStringLiteral("💡 ") + text;
+}
+
+const Rule *ruleOf(const ToolFailure &failure)
+{
+    if (failure.exitCode == 0)
+        return nullptr;
+    for (const Rule &rule : rules()) {
+        if (!(rule.tools & bit(failure.tool)) || (rule.throughProxyOnly && !failure.throughProxy))
+            continue;
+        for (const QString &piece : rule.pieces) {
+            if (failure.errorOutput.contains(piece, Qt::CaseInsensitive))
+                return &rule;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString incompleteSentence(const QString &fileName)
+{
+    // One line whatever the name holds: a line break in it is shown as a space.
+    QString name = fileName;
+    name.replace(u'\n', u' ').replace(u'\r', u' ');
+    return QStringLiteral(" ไฟล์ \"%1\" ที่งานนี้ทิ้งไว้ไม่สมบูรณ์ ใช้งานไม่ได้ (โปรแกรมไม่ลบให้)").arg(name);
+}
+
+std::optional<QString> ruleFor(const ToolFailure &failure)
+{
+    if (const Rule *rule = ruleOf(failure))
+        return rule->id;
+    return std::nullopt;
+}
+
+QStringList ruleIds()
+{
+    QStringList ids;
+    for (const Rule &rule : rules())
+        ids.append(rule.id);
+    return ids;
+}
+
+std::optional<QString> forRun(const ToolFailure &failure)
+{
+    const Rule *rule = ruleOf(failure);
+    if (!rule)
+        return std::nullopt;
+    QString text = line(rule->text);
+    if (!failure.incompleteFile.isEmpty())
+        text += incompleteSentence(failure.incompleteFile);
+    return text;
+}
+
+std::optional<QString> forStartFailure(const QString &description)
+{
+    if (description.startsWith(clientMissing))
+        return line(QStringLiteral("ไม่พบคำสั่ง docker ในเครื่องนี้: ติดตั้งและเปิด OrbStack หรือ Docker Desktop "
+                                   "แล้วลองใหม่"));
+    return std::nullopt;
+}
+
+FileMark markOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified()};
+}
+
+bool leftBehind(const FileMark &before, const QString &path)
+{
+    const FileMark now = markOf(path);
+    return now.exists && now != before;
+}
+
+QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix)
+{
+    QHash<QString, FileMark> marks;
+    if (folder.isEmpty())
+        return marks;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        marks.insert(name, markOf(QDir(folder).filePath(name)));
+    return marks;
+}
+
+QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix)
+{
+    const QHash<QString, FileMark> now = marksIn(folder, suffix);
+    QStringList names = now.keys();
+    names.sort();
+    for (const QString &name : names) {
+        if (now.value(name) != before.value(name))
+            return name;
+    }
+    return {};
+}
+
+} // namespace corvalo::explain

@@ -1,0 +1,256 @@
+// The explanation line of a failed tool run: the recorded failures of the project's own
+// images and engines (and the tools' own messages where a failure cannot be made here)
+// each give their rule's line; successes and failures no rule knows give none.
+
+#include "core/jobs/explanations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace corvalo::explain;
+
+Q_DECLARE_METATYPE(corvalo::explain::Tool)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    QFile file(QStringLiteral(CORVALO_SOURCE_DIR "/tests/data/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing recording %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString recording(const QString &name)
+{
+    return dataFile(QStringLiteral("failures/") + name + QStringLiteral(".txt"));
+}
+
+const std::optional<QString> none;
+
+std::optional<QString> rule(const char *id)
+{
+    return QString::fromLatin1(id);
+}
+
+} // namespace
+
+class ExplanationsTest : public QObject
+{
+    Q_OBJECT
+
+    // The rules that some case of the table reached.
+    QSet<QString> m_reached;
+
+    static void recordedCases()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<Tool>("tool");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("throughProxy");
+        QTest::addColumn<std::optional<QString>>("expected");
+
+        const auto row = [](const char *file, Tool tool, int exitCode, std::optional<QString> expected,
+                            bool proxy = false) {
+            QTest::newRow(file) << recording(QString::fromLatin1(file)) << tool << exitCode << proxy << expected;
+        };
+        using enum Tool;
+        // The engines (podman here, and Debian's Docker Engine client).
+        row("engine_stopped_podman", Ffmpeg, 1, rule("engine-not-running"));
+        row("engine_not_running_docker", Ffmpeg, 125, rule("engine-not-running"));
+        row("engine_killed_midjob_podman", Ffmpeg, 127, rule("engine-lost"));
+        row("source_docker_engine_lost", Ffmpeg, 125, rule("engine-lost"));
+        row("engine_image_absent", Ffmpeg, 125, rule("engine-image"));
+        row("engine_image_absent_docker", Downloader, 125, rule("engine-image"));
+        row("source_docker_pull_rate_limit", ContactSheet, 125, rule("engine-image"));
+        row("engine_mount_missing", Torrent, 125, rule("engine-mount-missing"));
+        row("source_docker_mounts_denied", Ffmpeg, 125, rule("engine-mount-denied"));
+        row("source_docker_socket_permission", Ffmpeg, 126, rule("engine-access"));
+        // The user's disk.
+        row("ffmpeg_disk_full", Ffmpeg, 1, rule("disk-full"));
+        row("ytdlp_disk_full", Downloader, 1, rule("disk-full"));
+        row("vcsi_disk_full", ContactSheet, 1, rule("disk-full"));
+        row("source_ffmpeg_permission_denied", Ffmpeg, 1, rule("no-permission"));
+        row("source_ffmpeg_read_only", Ffmpeg, 1, rule("no-permission"));
+        // ffmpeg, ffprobe, vcsi, mktorrent.
+        row("ffmpeg_webm_h264", Ffmpeg, 1, rule("webm-codecs"));
+        row("ffmpeg_mp4_pcm_audio", Ffmpeg, 1, rule("container-codecs"));
+        row("ffmpeg_not_a_video", Ffmpeg, 1, rule("not-a-video"));
+        row("ffprobe_not_a_video", Ffmpeg, 1, rule("not-a-video"));
+        row("ffmpeg_missing_input", Ffmpeg, 1, rule("missing-input"));
+        row("vcsi_missing_input", ContactSheet, 1, rule("missing-input"));
+        row("mktorrent_missing_source", Torrent, 1, rule("missing-input"));
+        row("mktorrent_bad_piece_length", Torrent, 1, rule("piece-length"));
+        row("mktorrent_output_exists", Torrent, 1, rule("torrent-exists"));
+        // The stand-in vcsi's own wording for a file that is no video is no rule's.
+        row("vcsi_not_a_video", ContactSheet, 1, none);
+        // yt-dlp against the local web server, and the site's messages from its sources.
+        row("ytdlp_http_403", Downloader, 1, rule("http-403"));
+        row("ytdlp_http_404", Downloader, 1, rule("http-404"));
+        row("ytdlp_http_429", Downloader, 1, rule("http-429"));
+        row("ytdlp_unsupported_url", Downloader, 1, rule("unsupported-url"));
+        row("ytdlp_not_a_url", Downloader, 1, rule("not-a-url"));
+        row("ytdlp_unknown_host", Downloader, 1, rule("unknown-host"));
+        row("ytdlp_connection_refused", Downloader, 1, rule("no-connection"));
+        row("ytdlp_proxy_closed", Downloader, 1, rule("proxy-connection"), true);
+        row("ytdlp_proxy_denies", Downloader, 1, rule("proxy-403"), true);
+        row("source_ytdlp_proxy_tunnel", Downloader, 1, rule("proxy"), true);
+        row("source_ytdlp_bot_check", Downloader, 1, rule("bot-check"));
+        row("source_ytdlp_private", Downloader, 1, rule("private-video"));
+        row("source_ytdlp_removed", Downloader, 1, rule("video-removed"));
+        row("source_ytdlp_region", Downloader, 1, rule("region-blocked"));
+        row("source_ytdlp_age", Downloader, 1, rule("age-restricted"));
+        row("source_ytdlp_format", Downloader, 1, rule("format-unavailable"));
+        row("source_ytdlp_live", Downloader, 1, rule("not-started"));
+        row("source_ytdlp_members", Downloader, 1, rule("members-only"));
+        row("source_ytdlp_drm", Downloader, 1, rule("drm"));
+        // Successes give none, whatever their output holds.
+        row("ok_ffmpeg_remux_with_subtitles", Ffmpeg, 0, none);
+        row("ok_ffmpeg_still_past_end", Ffmpeg, 0, none);
+        row("ytdlp_http_403", Downloader, 0, none);
+        QTest::newRow("ffmpeg remux, ended well")
+            << dataFile(QStringLiteral("ffmpeg_remux_stderr.txt")) << Ffmpeg << 0 << false << none;
+        // A failure whose output no rule knows gives none, never a guess.
+        QTest::newRow("ffmpeg progress only, exit 1")
+            << dataFile(QStringLiteral("ffmpeg_remux_stderr.txt")) << Ffmpeg << 1 << false << none;
+        QTest::newRow("killed without a word") << QString() << Ffmpeg << 137 << false << none;
+        QTest::newRow("a message of another tool")
+            << recording(QStringLiteral("ffmpeg_webm_h264")) << Downloader << 1 << false << none;
+    }
+
+private Q_SLOTS:
+    void eachRecordedFailureGetsItsRule_data() { recordedCases(); }
+    void eachRecordedFailureGetsItsRule()
+    {
+        QFETCH(QString, output);
+        QFETCH(Tool, tool);
+        QFETCH(int, exitCode);
+        QFETCH(bool, throughProxy);
+        QFETCH(std::optional<QString>, expected);
+        const ToolFailure failure{tool, exitCode, output, {}, throughProxy};
+        QCOMPARE(ruleFor(failure), expected);
+        const std::optional<QString> line = forRun(failure);
+        QCOMPARE(line.has_value(), expected.has_value());
+        if (line) {
+            QVERIFY(line->startsWith(QStringLiteral("💡 ")));
+            QVERIFY(!line->contains(u'\n'));
+            m_reached.insert(*expected);
+        }
+    }
+
+    // Every rule is shown by a recorded or quoted message, and listed in the architecture
+    // page's table of failures.
+    void everyRuleHasACaseAndIsListed()
+    {
+        const QString architecture = dataFile(QStringLiteral("../../docs/ARCHITECTURE.md"));
+        const QStringList ids = ruleIds();
+        for (const QString &id : ids) {
+            QVERIFY2(m_reached.contains(id), qPrintable(id + QStringLiteral(": no case reaches this rule")));
+            QVERIFY2(architecture.contains(u'`' + id + u'`'), qPrintable(id + QStringLiteral(": not listed")));
+        }
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    }
+
+    void aProxyChangesWhoseFailureItIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("direct");
+        QTest::addColumn<QString>("throughProxy");
+        QTest::newRow("refused") << "ytdlp_connection_refused"
+                                 << "no-connection"
+                                 << "proxy-connection";
+        QTest::newRow("unknown host") << "ytdlp_unknown_host"
+                                      << "unknown-host"
+                                      << "proxy-connection";
+        QTest::newRow("403") << "ytdlp_http_403"
+                             << "http-403"
+                             << "proxy-403";
+        // What the site says of the video stays the site's.
+        QTest::newRow("404") << "ytdlp_http_404"
+                             << "http-404"
+                             << "http-404";
+        QTest::newRow("region") << "source_ytdlp_region"
+                                << "region-blocked"
+                                << "region-blocked";
+    }
+    void aProxyChangesWhoseFailureItIs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, direct);
+        QFETCH(QString, throughProxy);
+        ToolFailure failure{Tool::Downloader, 1, recording(file), {}, false};
+        QCOMPARE(ruleFor(failure), direct);
+        failure.throughProxy = true;
+        QCOMPARE(ruleFor(failure), throughProxy);
+    }
+
+    void theWebmCaseSaysWhatToDoAndNamesTheIncompleteFile()
+    {
+        const ToolFailure failure{Tool::Ffmpeg, 1, recording(QStringLiteral("ffmpeg_webm_h264")),
+                                  QStringLiteral("clip_converted.webm")};
+        QCOMPARE(*forRun(failure),
+                 QStringLiteral("💡 ไฟล์ WEBM เก็บได้เฉพาะวิดีโอ VP8/VP9/AV1 กับเสียง Vorbis/Opus แต่ไฟล์นี้ใช้รหัสอื่น "
+                                "การเปลี่ยนนามสกุลโดยไม่เข้ารหัสใหม่จึงทำไม่ได้: เลือก MKV หรือ MP4 แทน "
+                                "ไฟล์ \"clip_converted.webm\" ที่งานนี้ทิ้งไว้ไม่สมบูรณ์ ใช้งานไม่ได้ (โปรแกรมไม่ลบให้)"));
+        // A name with a line break still gives one line; an unknown failure names nothing.
+        QVERIFY(!forRun({Tool::Ffmpeg, 1, QStringLiteral("No space left on device"), QStringLiteral("a\nb.mp4")})
+                     ->contains(u'\n'));
+        QCOMPARE(forRun({Tool::Ffmpeg, 1, QStringLiteral("something new"), QStringLiteral("clip_converted.webm")}),
+                 none);
+    }
+
+    void aClientThatCannotStartIsExplained()
+    {
+        QVERIFY(forStartFailure(QStringLiteral("docker: command not found in PATH (/usr/bin)"))
+                    ->startsWith(QStringLiteral("💡 ไม่พบคำสั่ง docker")));
+        QCOMPARE(forStartFailure(QStringLiteral("Cannot move \"a.mkv\": Permission denied")), none);
+        QCOMPARE(forStartFailure(QString()), none);
+    }
+
+    void aRunLeavesAFileBehindOnlyWhenItWroteIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip_converted.webm"));
+        // Nothing written: nothing left.
+        const FileMark absent = markOf(path);
+        QVERIFY(!leftBehind(absent, path));
+        // A new file, even an empty one, is the run's.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(leftBehind(absent, path));
+        // A file from before that the run did not touch is not.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(264, 'x'));
+        file.close();
+        const FileMark before = markOf(path);
+        QVERIFY(!leftBehind(before, path));
+        // One the run rewrote is.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(100, 'y'));
+        file.close();
+        QVERIFY(leftBehind(before, path));
+
+        // Among files whose name is not known beforehand: the one the run wrote.
+        const auto write = [&](const QString &name, const QByteArray &data) {
+            QFile part(dir.filePath(name));
+            QVERIFY(part.open(QIODevice::WriteOnly | QIODevice::Append));
+            part.write(data);
+        };
+        write(QStringLiteral("old_[a].mp4.part"), "earlier");
+        const QHash<QString, FileMark> parts = marksIn(dir.path(), QStringLiteral(".part"));
+        QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QString());
+        write(QStringLiteral("new_[b].mp4.part"), "now");
+        QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QStringLiteral("new_[b].mp4.part"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExplanationsTest)
+#include "explanations_test.moc"
