@@ -187,6 +187,8 @@ private Q_SLOTS:
 
     void aRefusedDownloadIsExplainedAndCounted()
     {
+        if (qEnvironmentVariableIsSet("CORVALO_ENGINE_HAS_NO_NETWORK"))
+            QSKIP("this engine's containers have no network to reach the host's web server");
         const QString media = m_dir.filePath(QStringLiteral("served"));
         QDir().mkpath(media);
         QVERIFY(QFile::copy(m_clip, media + QStringLiteral("/clip.mkv")));

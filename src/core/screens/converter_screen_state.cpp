@@ -92,12 +92,16 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
     try {
         // The bar follows ffmpeg's own reports: the input's length, then its time= lines.
         auto reader = std::make_shared<progress::FfmpegReader>();
-        const std::function<void(const QString &)> watch = [self, job, reader](const QString &chunk) {
+        // Output can still arrive while the runner goes (its processes end after its
+        // jobs were deleted): the job is reached through a guard.
+        const QPointer<Job> jobGuard(job);
+        const std::function<void(const QString &)> watch = [self, jobGuard, reader](const QString &chunk) {
             if (const std::optional<progress::Reading> reading = reader->feed(chunk)) {
                 const JobProgress now{reading->percent, reading->secondsLeft, {}};
                 if (self)
                     self->_progress = now; // inside the chunk's update
-                job->setProgress(now);
+                if (jobGuard)
+                    jobGuard->setProgress(now);
             }
         };
         exitCode = co_await streamIntoLog(self, *m_services.runner, converter::converterArguments(plan),

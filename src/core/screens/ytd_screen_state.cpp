@@ -112,12 +112,16 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
         job->setProgress({std::nullopt, std::nullopt, position});
         auto reader = std::make_shared<progress::YtdlpReader>();
-        const std::function<void(const QString &)> watch = [self, job, reader, position](const QString &chunk) {
+        // Output can still arrive while the runner goes (its processes end after its
+        // jobs were deleted): the job is reached through a guard.
+        const QPointer<Job> jobGuard(job);
+        const std::function<void(const QString &)> watch = [self, jobGuard, reader, position](const QString &chunk) {
             if (const std::optional<progress::Reading> reading = reader->feed(chunk)) {
                 const JobProgress now{reading->percent, reading->secondsLeft, position};
                 if (self)
                     self->_progress = now; // inside the chunk's update
-                job->setProgress(now);
+                if (jobGuard)
+                    jobGuard->setProgress(now);
             }
         };
         auto errorOutput = std::make_shared<QString>();
