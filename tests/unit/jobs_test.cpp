@@ -120,7 +120,7 @@ private Q_SLOTS:
             allStopped = true;
         };
         auto stopping = stopAll();
-        // Bounds that only a hang exceeds: the clean-up gets 3 s, the whole stop 17 s.
+        // Bounds that only a hang exceeds: the hung kill gets 3 s, the stop ends soon after.
         QVERIFY(waitUntil([&] { return outcome.done && allStopped; }, 25000));
         QVERIFY(outcome.stopped);
         QCOMPARE(fake.callCount(), 3);

@@ -353,7 +353,7 @@ void ContainerRunner::killContainer(const QString &name)
     killContainerOf(name);
 }
 
-QCoro::Task<> ContainerRunner::runBounded(QStringList arguments)
+QCoro::Task<> ContainerRunner::runBounded(QStringList arguments, int milliseconds)
 {
     QProcess *process = nullptr;
     try {
@@ -369,7 +369,7 @@ QCoro::Task<> ContainerRunner::runBounded(QStringList arguments)
         if (process->state() != QProcess::NotRunning)
             process->kill();
     });
-    bound->start(cleanUpMilliseconds);
+    bound->start(milliseconds);
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);
 }
@@ -399,7 +399,7 @@ QCoro::Task<> ContainerRunner::cleanUpAfterStop(QString name)
     // leaves a container that was created but never started: "kill" refuses it on every
     // engine, and "--rm" never removes it. Removing it by name leaves nothing of the run.
     const QStringList arguments{QStringLiteral("rm"), QStringLiteral("-f"), name};
-    co_await runBounded(arguments);
+    co_await runBounded(arguments, removeMilliseconds);
 }
 
 Job *ContainerRunner::beginJob(const QString &description, const QStringList &claims)

@@ -109,9 +109,12 @@ public:
     // How long a clean-up client (`docker kill`, `docker rm -f`) has before it is killed:
     // a hung engine never holds up a stop, a quit or a sign-out.
     static constexpr int cleanUpMilliseconds = 3000;
+    // How long `docker rm -f` has: podman's first stops the container with its 10 s stop
+    // timeout (a container whose "kill" did not get through is removed only then).
+    static constexpr int removeMilliseconds = 12000;
     // The longest stopAll() waits: a client that ignores its SIGKILL does not keep the
     // window open.
-    static constexpr int stopAllMilliseconds = stopGraceMilliseconds + 2 * cleanUpMilliseconds + 2000;
+    static constexpr int stopAllMilliseconds = stopGraceMilliseconds + cleanUpMilliseconds + removeMilliseconds + 2000;
 
     // Kills the named container, when it still runs, without waiting.
     void killContainer(const QString &name);
@@ -138,9 +141,9 @@ Q_SIGNALS:
     void jobEnded(corvalo::Job *job);
 
 private:
-    // Runs a clean-up command, its client killed after cleanUpMilliseconds; what it says
-    // and whether it could start do not matter.
-    QCoro::Task<> runBounded(QStringList arguments);
+    // Runs a clean-up command, its client killed after `milliseconds`; what it says and
+    // whether it could start do not matter.
+    QCoro::Task<> runBounded(QStringList arguments, int milliseconds = cleanUpMilliseconds);
     QCoro::Task<> killContainerOf(QString name);
     // Adds the options that run a `docker run` as the host account, where they are needed.
     QCoro::Task<QStringList> runAsHostUser(QStringList arguments, int position);
