@@ -3,9 +3,9 @@
 // remux runs. Each ends with the screen's failure line, then the "💡 " line, which the
 // ended job carries too; an incomplete output stays where the tool left it, named.
 //
-// The full disk is a small tmpfs and the engine's loss kills the engine's monitor of the
-// container (conmon) with the local engine marked stopped, so both need root; they are
-// skipped without it. The caller holds the engine lock (the e2e lane does).
+// The full disk is a small tmpfs, and the engine's loss crashes the local engine (on
+// podman, which has no daemon, it kills the engine's monitor of the container, conmon),
+// so both need root; they are skipped without it. The caller holds the engine lock (the e2e lane does).
 
 #include "core/commands/docker.h"
 #include "core/jobs/container_runner.h"
@@ -282,28 +282,34 @@ private Q_SLOTS:
                  qPrintable(state._logs->lines().join(u'\n')));
         const QString name = newContainer(before);
         QVERIFY(!name.isEmpty());
+        // podman has no daemon: its monitor of the container (conmon) is what goes.
         const pid_t monitor = monitorOf(name);
-        if (monitor == 0) {
+        const bool dockerEngine = !qEnvironmentVariableIsEmpty("DOCKER_HOST");
+        if (monitor == 0 && !dockerEngine) {
             runDocker({QStringLiteral("kill"), name});
-            QSKIP("the engine is not the local podman engine, whose container monitor this test ends");
+            QSKIP("the engine is neither the local podman engine nor the local Docker Engine");
         }
 
-        // The engine goes: marked stopped (new commands are refused) and the monitor of
-        // the running container killed with what it runs. Restored whatever happens.
+        // The engine goes. Restored whatever happens.
         const auto restore = qScopeGuard([&] {
             run(QStringLiteral("bash"), {engineScript, QStringLiteral("start")});
             runDocker({QStringLiteral("rm"), QStringLiteral("-f"), name});
         });
-        QVERIFY(run(QStringLiteral("bash"), {engineScript, QStringLiteral("stop")}));
-        const QList<pid_t> runs = childrenOf(monitor);
-        ::kill(monitor, SIGKILL);
-        for (const pid_t pid : runs)
-            ::kill(pid, SIGKILL);
+        // The local podman is marked stopped (new commands are refused); the local Docker
+        // Engine's daemon is killed, so its client loses the connection mid-job. (A daemon
+        // that shuts down in order stops the container first: recorded in the test data.)
+        QVERIFY(run(QStringLiteral("bash"), {engineScript, QStringLiteral("crash")}));
+        if (monitor != 0) {
+            const QList<pid_t> runs = childrenOf(monitor);
+            ::kill(monitor, SIGKILL);
+            for (const pid_t pid : runs)
+                ::kill(pid, SIGKILL);
+        }
 
         QVERIFY2(waitUntil([&] { return !state._isConverting; }, 60000), qPrintable(state._logs->lines().join(u'\n')));
         const QStringList log = state._logs->lines();
         const QString advice = log.last();
-        QVERIFY2(advice.startsWith(engineLostAdvice), qPrintable(log.join(u'\n')));
+        QVERIFY2(advice.startsWith(engineLostAdvice), qPrintable(log.mid(log.size() - 4).join(u'\n')));
         QVERIFY2(advice.contains(incomplete(QStringLiteral("slow_converted.mp4"))), qPrintable(advice));
         QVERIFY(log.at(log.size() - 2)
                     .startsWith(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")));

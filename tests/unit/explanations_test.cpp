@@ -66,7 +66,8 @@ class ExplanationsTest : public QObject
         row("engine_stopped_podman", Ffmpeg, 1, rule("engine-not-running"));
         row("engine_not_running_docker", Ffmpeg, 125, rule("engine-not-running"));
         row("engine_killed_midjob_podman", Ffmpeg, 127, rule("engine-lost"));
-        row("source_docker_engine_lost", Ffmpeg, 125, rule("engine-lost"));
+        row("engine_killed_midjob_docker", Ffmpeg, 125, rule("engine-lost"));
+        row("engine_stopped_midjob_docker", Ffmpeg, 255, rule("engine-lost"));
         row("engine_image_absent", Ffmpeg, 125, rule("engine-image"));
         row("engine_image_absent_docker", Downloader, 125, rule("engine-image"));
         row("source_docker_pull_rate_limit", ContactSheet, 125, rule("engine-image"));

@@ -55,7 +55,10 @@ const QList<Rule> &rules()
                         "แล้วลองใหม่")},
         {QStringLiteral("engine-lost"),
          everyTool,
-         {QStringLiteral("waiting for container")},
+         // The client lost the engine, or the engine stopped the container as it shut
+         // down (ffmpeg ends on the terminate signal it then gets; a stop from this
+         // program kills the tool instead, and a stop is never explained).
+         {QStringLiteral("waiting for container"), QStringLiteral("received signal 15")},
          QStringLiteral("Docker หยุดทำงานหรือขาดการติดต่อระหว่างที่งานกำลังทำอยู่ งานนี้จึงไม่เสร็จ: "
                         "เปิด Docker ให้ทำงานอีกครั้ง แล้วเริ่มงานนี้ใหม่")},
         {QStringLiteral("engine-mount-denied"),
