@@ -83,25 +83,38 @@ QString LogView::text() const
 
 // --- Fenwick tree over the line heights --------------------------------------------
 
+// Node i (1-based) holds the sum of the heights of lines (i - lowbit(i), i]: its own
+// line's and those of its children, nodes i - 1, i - 2, i - 4, ... down to half its
+// low bit. So a line's height is its node less its children's, and a new node is its
+// line's height plus its children's: both cost one step on average.
+
 void LogView::pushHeight(int height)
 {
-    m_heights.push_back(height);
     m_exact.push_back(false);
-    const qsizetype i = qsizetype(m_heights.size()); // 1-based index of the new node
-    const qsizetype low = i & -i;
-    m_tree.push_back(height + prefix(i - 1) - prefix(i - low));
+    const qsizetype i = qsizetype(m_tree.size()) + 1;
+    qint64 node = height;
+    for (qsizetype child = 1; child < (i & -i); child *= 2)
+        node += m_tree[size_t(i - child - 1)];
+    m_tree.push_back(node);
 }
 
 void LogView::popHeight()
 {
-    m_heights.pop_back();
     m_exact.pop_back();
     m_tree.pop_back();
 }
 
+int LogView::heightOf(qsizetype index) const
+{
+    const qsizetype i = index + 1;
+    qint64 height = m_tree[size_t(i - 1)];
+    for (qsizetype child = 1; child < (i & -i); child *= 2)
+        height -= m_tree[size_t(i - child - 1)];
+    return int(height);
+}
+
 void LogView::addToHeight(qsizetype index, int delta)
 {
-    m_heights[size_t(index)] += delta;
     for (qsizetype i = index + 1; i <= qsizetype(m_tree.size()); i += i & -i)
         m_tree[size_t(i - 1)] += delta;
 }
@@ -144,11 +157,18 @@ int LogView::textWidth() const
 
 int LogView::estimateHeight(const QString &line) const
 {
+    const auto rowsOf = [this](qsizetype length) {
+        return std::max<int>(1, int((length + m_columns - 1) / m_columns));
+    };
+    // Nearly every line is one row of text: it is measured without a copy or a list, as a
+    // log of a hundred thousand lines is estimated line by line.
+    if (!line.contains(u'\n') && !line.contains(u'\r'))
+        return rowsOf(line.size()) * m_lineSpacing + lineGap;
     const QString text = displayText(line);
     int rows = 0;
-    for (QStringView row : QStringView(text).split(QChar::LineSeparator))
-        rows += std::max<int>(1, int((row.size() + m_columns - 1) / m_columns));
-    return rows * m_lineSpacing + lineGap;
+    for (QStringView row : QStringView(text).tokenize(QChar(QChar::LineSeparator)))
+        rows += rowsOf(row.size());
+    return std::max(rows, 1) * m_lineSpacing + lineGap;
 }
 
 QTextLayout *LogView::layoutOf(qsizetype index)
@@ -177,8 +197,8 @@ QTextLayout *LogView::layoutOf(qsizetype index)
     layout->endLayout();
 
     const int exact = int(std::ceil(height)) + lineGap;
-    if (!m_exact[size_t(index)] || m_heights[size_t(index)] != exact) {
-        addToHeight(index, exact - m_heights[size_t(index)]);
+    if (const int estimate = heightOf(index); !m_exact[size_t(index)] || estimate != exact) {
+        addToHeight(index, exact - estimate);
         m_exact[size_t(index)] = true;
     }
     return m_layouts.emplace(index, std::move(layout)).first->second.get();
@@ -194,11 +214,10 @@ void LogView::rebuild()
     verticalScrollBar()->setSingleStep(3 * m_lineSpacing);
 
     m_layouts.clear();
-    m_heights.clear();
     m_exact.clear();
     m_tree.clear();
     if (m_log) {
-        m_heights.reserve(size_t(m_log->size()));
+        m_tree.reserve(size_t(m_log->size()));
         for (const QString &line : m_log->lines())
             pushHeight(estimateHeight(line));
     }
@@ -208,7 +227,7 @@ void LogView::rebuild()
 void LogView::onAppended()
 {
     if (m_log && m_log->size() == lineCount() + 1) {
-        pushHeight(estimateHeight(m_log->last()));
+        pushHeight(estimateHeight(m_log->lines().constLast()));
         scheduleRangeUpdate();
     } else {
         rebuild();
@@ -282,7 +301,7 @@ void LogView::paintEvent(QPaintEvent *)
         QTextLayout *layout = layoutOf(index); // may correct this line's height
         painter.setPen(lineColour(index));
         layout->draw(&painter, QPointF(margin, qreal(y)));
-        y += m_heights[size_t(index)];
+        y += heightOf(index);
         ++index;
     }
     // Exact heights can move the end; a view that showed the end keeps showing it.

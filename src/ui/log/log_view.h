@@ -34,7 +34,7 @@ public:
     LogView(LiveLog *log, LineColour colour, QWidget *parent = nullptr);
     ~LogView() override;
 
-    qsizetype lineCount() const { return qsizetype(m_heights.size()); }
+    qsizetype lineCount() const { return qsizetype(m_tree.size()); }
     // The colour the line at `index` is drawn in.
     QColor lineColour(qsizetype index) const;
     // The index of the line drawn at the top of the viewport.
@@ -57,9 +57,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    // Heights and their prefix sums.
+    // Heights, estimated or exact, kept only as their prefix sums.
     void pushHeight(int height);
     void popHeight();
+    int heightOf(qsizetype index) const;
     void addToHeight(qsizetype index, int delta);
     qint64 prefix(qsizetype count) const; // sum of the first `count` heights
     qsizetype lineAt(qint64 y) const;     // the line that covers offset y
@@ -76,9 +77,8 @@ private:
 
     QPointer<LiveLog> m_log;
     LineColour m_colour;
-    std::vector<int> m_heights; // per line, estimated or exact
-    std::vector<bool> m_exact;  // whether the height comes from a real layout
-    std::vector<qint64> m_tree; // Fenwick tree over m_heights, 1-based
+    std::vector<bool> m_exact;  // per line, whether its height comes from a real layout
+    std::vector<qint64> m_tree; // Fenwick tree over the lines' heights, 1-based
     std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     qreal m_charWidth = 8;
     int m_lineSpacing = 16;
