@@ -11,14 +11,6 @@ WindowNotices::WindowNotices(QWidget *window)
     : QObject(window)
     , m_window(window)
 {
-    m_bar = new QLabel(window);
-    m_bar->setObjectName(QStringLiteral("notice"));
-    m_bar->setAccessibleDescription(QStringLiteral("Notice"));
-    m_bar->setWordWrap(true);
-    m_bar->setTextFormat(Qt::PlainText);
-    m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_bar->hide();
-
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(displayMilliseconds);
@@ -27,6 +19,22 @@ WindowNotices::WindowNotices(QWidget *window)
         showNext();
     });
     window->installEventFilter(this);
+}
+
+QLabel *WindowNotices::bar()
+{
+    // Made with the first notice: most sessions show none, and the window's start does
+    // not wait for it.
+    if (!m_bar) {
+        m_bar = new QLabel(m_window);
+        m_bar->setObjectName(QStringLiteral("notice"));
+        m_bar->setAccessibleDescription(QStringLiteral("Notice"));
+        m_bar->setWordWrap(true);
+        m_bar->setTextFormat(Qt::PlainText);
+        m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_bar->hide();
+    }
+    return m_bar;
 }
 
 void WindowNotices::show(const QString &text, std::optional<QColor> background)
@@ -38,7 +46,7 @@ void WindowNotices::show(const QString &text, std::optional<QColor> background)
 
 QString WindowNotices::currentText() const
 {
-    return m_bar->isVisibleTo(m_window) ? m_bar->text() : QString();
+    return m_bar && m_bar->isVisibleTo(m_window) ? m_bar->text() : QString();
 }
 
 void WindowNotices::showNext()
@@ -46,6 +54,7 @@ void WindowNotices::showNext()
     if (m_queue.isEmpty() || !m_window)
         return;
     const Notice notice = m_queue.dequeue();
+    bar();
     const QColor background = notice.background.value_or(QColor(0x2e, 0x35, 0x3a));
     m_bar->setStyleSheet(QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: 6px;"
                                         " padding: 14px 18px; font-size: 14px; }")
@@ -73,6 +82,8 @@ void WindowNotices::place()
 
 bool WindowNotices::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_bar)
+        return QObject::eventFilter(watched, event);
     if (watched == m_window && event->type() == QEvent::Resize && m_bar->isVisible())
         place();
     if (watched == m_window && event->type() == QEvent::ChildAdded && m_bar->isVisible())

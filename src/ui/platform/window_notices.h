@@ -39,9 +39,10 @@ private:
     };
     void showNext();
     void place();
+    QLabel *bar();
 
     QPointer<QWidget> m_window;
-    QLabel *m_bar = nullptr;
+    QLabel *m_bar = nullptr; // made for the first notice
     QTimer *m_timer = nullptr;
     QQueue<Notice> m_queue;
 };
