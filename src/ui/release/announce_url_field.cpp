@@ -2,8 +2,6 @@
 
 #include "ui/icons.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "core/screen_state.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,6 @@
 #include "core/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/window_notices.h"
-#include "core/session/credential_store.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,7 +4,6 @@
 #include "core/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/desktop_url_opener.h"
 
 #include <QLabel>
 #include <QPushButton>

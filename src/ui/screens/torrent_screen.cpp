@@ -7,8 +7,6 @@
 #include "ui/spinner.h"
 #include "ui/theme.h"
 #include "core/paths.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"

@@ -5,8 +5,6 @@
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/elided_text_label.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"

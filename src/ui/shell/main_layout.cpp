@@ -5,9 +5,8 @@
 
 #include "ui/icons.h"
 #include "core/navigator.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
 #include "ui/theme.h"
-#include "ui/platform/window_notices.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -17,8 +16,6 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace corvalo {
 

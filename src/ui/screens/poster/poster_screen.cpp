@@ -5,10 +5,7 @@
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "core/failure.h"
-#include "ui/platform/system_file_panels.h"
 #include "ui/screens/poster/frame_grid.h"
-#include "core/screens/poster_drawing.h"
 #include "ui/screens/poster/poster_preview.h"
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
@@ -20,8 +17,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-#include <random>
 
 namespace corvalo {
 

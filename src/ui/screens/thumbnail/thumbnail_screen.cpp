@@ -5,7 +5,6 @@
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
 #include "ui/screens/thumbnail/sheet_view.h"
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
