@@ -192,7 +192,7 @@ QCoro::Task<> MainLayout::signOut()
     co_await m_state->_logout();
     // The jobs stopped for the sign-out were refused new ones until it was over; the next
     // session (or this one, when the sign-out failed) may start jobs again.
-    runner->reopenAfterStopAll();
+    runner->acceptJobs(ContainerRunner::Refusal::AllStopped);
 }
 
 } // namespace corvalo
