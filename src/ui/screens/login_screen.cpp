@@ -1,4 +1,5 @@
 #include "ui/screens/login_screen.h"
+#include "ui/view_pieces.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
@@ -29,9 +30,7 @@ QLabel *caption(const QString &text, QLineEdit *field, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(field);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::dimmed());
-    label->setPalette(palette);
+    pieces::dim(label);
     return label;
 }
 
@@ -77,9 +76,7 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignCenter);
-    QPalette dim = subtitle->palette();
-    dim.setColor(QPalette::WindowText, theme::dimmed());
-    subtitle->setPalette(dim);
+    pieces::dim(subtitle);
     layout->addWidget(subtitle);
     layout->addSpacing(12);
 

@@ -1,4 +1,5 @@
 #include "ui/shell/main_layout.h"
+#include "ui/view_pieces.h"
 #include "ui/shell/jobs_list.h"
 #include "ui/shell/tool_update_control.h"
 #include "ui/shell/stop_jobs_question.h"
@@ -118,7 +119,7 @@ QWidget *MainLayout::makeRail()
     logout->setIconSize(QSize(16, 16));
     logout->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     logout->setAutoRaise(true);
-    logout->setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(logout);
     logout->setStyleSheet(QStringLiteral("QToolButton { color: #ff5252; font-size: 12px; padding: 2px 6px; }"));
     layout->addWidget(logout, 0, Qt::AlignHCenter);
     // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
@@ -141,7 +142,7 @@ QWidget *MainLayout::makeRail()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        pieces::makeClickable(button);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(64);
         button->setStyleSheet(
