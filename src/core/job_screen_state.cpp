@@ -102,8 +102,8 @@ bool JobScreenState::refuseClaimed(const QStringList &claims) const
     return true;
 }
 
-QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, const QString &description, const JobBody &body,
-                                           const QStringList &claims)
+QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, QString description, JobBody body,
+                                           QStringList claims)
 {
     QPointer<JobScreenState> self(this);
     // A job whose start awaited something (a question, a store) may find the runner

@@ -116,9 +116,8 @@ protected:
     // failure's description; a stop has none. Yields how it ended: stopped only when a stop ended a
     // step (JobStopped), not when it came after the last one had finished. The job runs
     // on when the screen is discarded.
-    // The caller keeps `description`, `body` and `claims` alive while it awaits the job.
-    QCoro::Task<JobEnd> runJob(ContainerRunner &runner, const QString &description, const JobBody &body,
-                               const QStringList &claims = {});
+    // It keeps `description`, `body` and `claims` itself for as long as the job runs.
+    QCoro::Task<JobEnd> runJob(ContainerRunner &runner, QString description, JobBody body, QStringList claims = {});
 
 private:
     // The services of a screen that takes no input; before m_services, which refers to it.

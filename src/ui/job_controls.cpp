@@ -1,4 +1,5 @@
 #include "ui/job_controls.h"
+#include "ui/view_pieces.h"
 
 #include "core/job_screen_state.h"
 #include "core/jobs/progress.h"
@@ -26,7 +27,7 @@ JobControls::JobControls(JobScreenState *state, QWidget *parent)
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setAccessibleName(stopName);
     m_stop->setMinimumHeight(40);
-    m_stop->setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(m_stop);
 
     m_row->setObjectName(QStringLiteral("progressRow"));
     auto *layout = new QHBoxLayout(m_row);
@@ -38,9 +39,7 @@ JobControls::JobControls(JobScreenState *state, QWidget *parent)
     m_bar->setFixedHeight(6);
     layout->addWidget(m_bar, 1);
     m_text->setObjectName(QStringLiteral("progressText"));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, theme::dimmed());
-    m_text->setPalette(palette);
+    pieces::dim(m_text);
     layout->addWidget(m_text);
 
     // Their room is kept while they are hidden: a job that starts or ends moves nothing

@@ -1,4 +1,5 @@
 #include "ui/reveal_button.h"
+#include "ui/view_pieces.h"
 
 #include "core/job_screen_state.h"
 #include "ui/icons.h"
@@ -12,9 +13,9 @@ RevealButton::RevealButton(JobScreenState *state, QWidget *parent)
 {
     setObjectName(QStringLiteral("revealButton"));
     setAccessibleName(caption);
-    setIconSize(QSize(20, 20));
+    setIconSize(pieces::iconSize);
     setMinimumHeight(36);
-    setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(this);
     // Its room is kept while it is hidden: the log or the status text beside it does not
     // move when a job's output is offered.
     QSizePolicy policy = sizePolicy();

@@ -1,4 +1,5 @@
 #include "ui/spinner.h"
+#include "ui/view_pieces.h"
 
 #include "ui/animation_clock.h"
 #include "ui/theme.h"
@@ -66,9 +67,9 @@ BusyButton::BusyButton(const QIcon &icon, const QString &label, QWidget *parent)
         update(m_busyPicture.isNull() ? rect() : m_spinnerPlace);
     }))
 {
-    setIconSize(QSize(20, 20));
+    setIconSize(pieces::iconSize);
     setMinimumHeight(48);
-    setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(this);
 }
 
 void BusyButton::setIdle(const QIcon &icon, const QString &label)
@@ -101,7 +102,7 @@ QStyleOptionButton BusyButton::busyOption() const
     // The button as the style draws it, with an empty icon of the icon's size: the
     // label sits where it sits beside an icon.
     static const QIcon empty = [] {
-        QPixmap nothing(20, 20);
+        QPixmap nothing(pieces::iconSize);
         nothing.fill(Qt::transparent);
         return QIcon(nothing);
     }();

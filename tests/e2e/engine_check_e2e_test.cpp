@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString localEngine = QStringLiteral(CORVALO_SOURCE_DIR "/scripts/local-engine");
-
 // Runs the start-up check with the program's own search path; the status it ends with,
 // or the checking text when the engine answered.
 QString check(TestServices &env)
@@ -30,14 +28,6 @@ QString check(TestServices &env)
     QObject::connect(&splash, &SplashScreenState::engineReady, &splash, [&] { ready = true; });
     QCoro::waitFor(splash._checkSystemRequirements());
     return ready ? QStringLiteral("ready") : splash._statusMessage;
-}
-
-int localEngineCommand(const QString &command)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("bash"), {localEngine, command});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace
@@ -67,10 +57,10 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsSet("CORVALO_DOCKER_MASKED"))
             QSKIP("the child run checks the missing client only");
-        QCOMPARE(localEngineCommand(QStringLiteral("stop")), 0);
+        QCOMPARE(localEngine(QStringLiteral("stop")), 0);
         TestServices env;
         const QString status = check(env);
-        QCOMPARE(localEngineCommand(QStringLiteral("start")), 0);
+        QCOMPARE(localEngine(QStringLiteral("start")), 0);
         QCOMPARE(status, SplashScreenState::notRunningText);
         QCOMPARE(check(env), QStringLiteral("ready"));
     }
@@ -90,7 +80,7 @@ private Q_SLOTS:
                                  "for f in /usr/bin/docker /usr/local/bin/docker \"$(bash %1 env)/docker\"; do "
                                  "  [ -e \"$f\" ] && mount --bind /dev/null \"$f\"; "
                                  "done; exec \"$0\" clientMissingEverywhere")
-                                 .arg(localEngine);
+                                 .arg(localEngineScript());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -17,6 +17,7 @@
 #include "support/local_http_server.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
+#include "support/tool_runs.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,12 +148,10 @@ private Q_SLOTS:
     {
         CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::ytdlpImage}));
         QVERIFY(m_dir.isValid());
-        QStringList arguments = commands::runIn(m_dir.path(), commands::dataFolder, commands::ffmpegImage);
-        arguments += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=duration=20:size=640x360:rate=25 "
-                                    "-f lavfi -i sine=duration=20 -c:v libx264 -c:a aac clip.mkv")
-                         .split(u' ');
-        QByteArray output;
-        QVERIFY2(runDocker(arguments, &output) == 0, output.constData());
+        ContainerRunner runner;
+        const RunResult made = makeTestClip(runner, m_dir.path(), QStringLiteral("clip.mkv"),
+                                            {.seconds = 20, .size = QStringLiteral("640x360"), .quick = false});
+        QVERIFY2(made.exitCode == 0, describe(made).constData());
         m_clip = m_dir.filePath(QStringLiteral("clip.mkv"));
         QVERIFY(QFileInfo(m_clip).size() > 100000);
     }
@@ -252,7 +251,6 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("stopping the local engine needs root");
-        const QString engineScript = QStringLiteral(CORVALO_SOURCE_DIR "/scripts/local-engine");
         // The remux reads a named pipe that holds half the clip and stays open, so the
         // container is still at work when the engine goes.
         const QString folder = m_dir.filePath(QStringLiteral("engine"));
@@ -292,13 +290,13 @@ private Q_SLOTS:
 
         // The engine goes. Restored whatever happens.
         const auto restore = qScopeGuard([&] {
-            run(QStringLiteral("bash"), {engineScript, QStringLiteral("start")});
+            localEngine(QStringLiteral("start"));
             runDocker({QStringLiteral("rm"), QStringLiteral("-f"), name});
         });
         // The local podman is marked stopped (new commands are refused); the local Docker
         // Engine's daemon is killed, so its client loses the connection mid-job. (A daemon
         // that shuts down in order stops the container first: recorded in the test data.)
-        QVERIFY(run(QStringLiteral("bash"), {engineScript, QStringLiteral("crash")}));
+        QCOMPARE(localEngine(QStringLiteral("crash")), 0);
         if (monitor != 0) {
             const QList<pid_t> runs = childrenOf(monitor);
             ::kill(monitor, SIGKILL);

@@ -29,25 +29,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString localEngine = QStringLiteral(CORVALO_SOURCE_DIR "/scripts/local-engine");
 const QString ffmpegReference = u"docker.io/kessaro/my-ffmpeg:latest"_s;
 const QString mktorrentReference = u"docker.io/kessaro/my-mktorrent:latest"_s;
-
-QString localEngineSays(const QString &command)
-{
-    QProcess process;
-    process.start(u"bash"_s, {localEngine, command});
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool localEngineDoes(const QString &command)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(u"bash"_s, {localEngine, command});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QString imageId(const QString &reference)
 {
@@ -88,7 +71,7 @@ class FetchE2eTest : public QObject
     // Puts the ffmpeg image back from the registry when a case left it out.
     void restoreFfmpeg()
     {
-        localEngineDoes(u"registry-start"_s);
+        localEngine(u"registry-start"_s);
         if (imageId(ffmpegReference).isEmpty())
             runDocker({u"pull"_s, ffmpegReference});
     }
@@ -133,10 +116,10 @@ private Q_SLOTS:
     void aFetchThatCannotReachTheRegistryChangesNothing()
     {
         removeFfmpeg();
-        QVERIFY(localEngineDoes(u"registry-stop"_s));
+        QCOMPARE(localEngine(u"registry-stop"_s), 0);
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         const QStringList log = convert(u"MP4"_s);
-        QVERIFY(localEngineDoes(u"registry-start"_s));
+        QCOMPARE(localEngine(u"registry-start"_s), 0);
         const QString all = log.join(u'\n');
         QVERIFY2(log.contains(fetch::fetchingLine(commands::ffmpegImage)), qPrintable(all));
         QVERIFY2(all.contains(u"ดาวน์โหลดเครื่องมือ kessaro/my-ffmpeg ไม่ได้: เชื่อมต่อรีจิสทรีไม่ได้"_s), qPrintable(all));

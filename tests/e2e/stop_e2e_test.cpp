@@ -12,6 +12,7 @@
 #include "core/screens/ytd_screen_state.h"
 #include "support/real_engine.h"
 #include "support/test_services.h"
+#include "support/tool_runs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,12 +78,10 @@ private Q_SLOTS:
     {
         CORVALO_REQUIRE_ENGINE(QStringList{commands::ffmpegImage});
         QVERIFY(m_dir.isValid());
-        QStringList arguments = commands::runIn(m_dir.path(), commands::dataFolder, commands::ffmpegImage);
-        arguments += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine "
-                                    "-t 20 -c:v libx264 -c:a aac clip.mkv")
-                         .split(u' ');
-        QByteArray output;
-        QVERIFY2(runDocker(arguments, &output) == 0, output.constData());
+        ContainerRunner runner;
+        const RunResult made = makeTestClip(runner, m_dir.path(), QStringLiteral("clip.mkv"),
+                                            {.seconds = 20, .size = QStringLiteral("320x240"), .quick = false});
+        QVERIFY2(made.exitCode == 0, describe(made).constData());
         m_clip = m_dir.filePath(QStringLiteral("clip.mkv"));
         QVERIFY(QFileInfo(m_clip).size() > 100000);
     }

@@ -29,6 +29,14 @@ inline int runDocker(const QStringList &arguments, QByteArray *output = nullptr,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// scripts/local-engine, which runs the local engines and the local registry.
+QString localEngineScript();
+// Runs `scripts/local-engine COMMAND`, its output shown with the test's; its exit code,
+// or -1 when it did not end within two minutes.
+int localEngine(const QString &command);
+// What `scripts/local-engine COMMAND` printed on its standard output, trimmed.
+QString localEngineSays(const QString &command);
+
 // Empty when the engine answers and holds every image, else what is missing.
 inline QString missingEngine(const QStringList &images)
 {

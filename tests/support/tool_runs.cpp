@@ -27,18 +27,23 @@ QByteArray describe(const RunResult &result)
         .toUtf8();
 }
 
-RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds)
+RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, const TestClip &clip)
 {
-    const QString length = QString::number(seconds);
+    const QString length = QString::number(clip.seconds);
     QStringList arguments = commands::runIn(folder, commands::dataFolder, commands::ffmpegImage);
     arguments << QStringLiteral("ffmpeg") << QStringLiteral("-nostdin") << QStringLiteral("-v")
               << QStringLiteral("error") << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("lavfi")
-              << QStringLiteral("-i") << QStringLiteral("testsrc=size=160x120:rate=25:duration=") + length
+              << QStringLiteral("-i")
+              << QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(clip.size).arg(clip.rate).arg(length)
               << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
               << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + length << QStringLiteral("-c:v")
-              << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
-              << QStringLiteral("aac") << QStringLiteral("-shortest") << commands::bareName(name);
+              << QStringLiteral("libx264");
+    if (clip.quick) {
+        arguments << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
+                  << QStringLiteral("yuv420p");
+    }
+    arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
+              << commands::bareName(name);
     return runTool(runner, arguments);
 }
 

@@ -31,9 +31,28 @@ RunResult runTool(ContainerRunner &runner, const QStringList &arguments);
 // The exit code and both streams of a run, for failure messages.
 QByteArray describe(const RunResult &result);
 
-// Writes NAME into `folder` with the ffmpeg image: a 160x120 test pattern at 25 frames a
-// second (H.264) and a 440 Hz tone (AAC), `seconds` long.
-RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds);
+// What makeTestClip() makes: a test pattern (H.264) and a 440 Hz tone (AAC).
+struct TestClip
+{
+    int seconds = 2;
+    QString size = QStringLiteral("160x120");
+    int rate = 25; // frames a second
+    // As quick to make as can be (x264's ultrafast preset, 4:2:0), a larger file. Off:
+    // ffmpeg's own choices for the pattern (4:4:4, the medium preset), a smaller file
+    // that takes longer to make.
+    bool quick = true;
+};
+
+// Writes NAME into `folder` with the ffmpeg image, as `clip` says.
+RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, const TestClip &clip);
+
+// A quick clip of 160x120 at 25 frames a second, `seconds` long.
+inline RunResult makeTestClip(ContainerRunner &runner, const QString &folder, const QString &name, int seconds)
+{
+    TestClip clip;
+    clip.seconds = seconds;
+    return makeTestClip(runner, folder, name, clip);
+}
 
 // ffprobe's view of the file NAME in `folder` ("-show_format -show_streams" as JSON);
 // empty when ffprobe fails.

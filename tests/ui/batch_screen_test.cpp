@@ -321,7 +321,7 @@ private Q_SLOTS:
 
         // A cancelled panel keeps the choice.
         pick->click();
-        QTest::qWait(0);
+        QVERIFY(waitUntil([&] { return t.panels.groupsAsked.size() == 2; }));
         QCOMPARE(screen.state()->_selectedFiles, videos);
 
         docker.setScript(QStringLiteral("wait-file go\nexit 0\n"));

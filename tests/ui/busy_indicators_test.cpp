@@ -57,7 +57,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         button->setBusy(true, QStringLiteral("กำลังแปลงไฟล์..."));
-        QTest::qWait(100); // the busy label's own layout
+        QTest::qWait(100); // the busy label's own layout settles, then a watch window
         EventCounter events(button, &window);
         QTest::qWait(400);
         QVERIFY2(events.paints >= 2, "the spinner does not turn");
@@ -66,7 +66,7 @@ private Q_SLOTS:
         button->setBusy(false);
         QCOMPARE(button->text(), QStringLiteral("เริ่มแปลงไฟล์ (Convert)"));
         QVERIFY(button->isEnabled());
-        QTest::qWait(100);
+        QTest::qWait(100); // its last paints, then a watch window
         events.paints = 0;
         QTest::qWait(300);
         QCOMPARE(events.paints, 0); // an idle button wakes nothing
@@ -134,13 +134,13 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         EventCounter events(bar);
-        QTest::qWait(300);
+        QTest::qWait(300); // a watch window: the bar moves on its own
         QVERIFY2(events.paints >= 2, "a busy bar does not move");
 
         // Measurable: drawn when the value changes, still otherwise.
         bar->setRange(0, 100);
         bar->setValue(40);
-        QTest::qWait(100);
+        QTest::qWait(100); // the value drawn, then a watch window
         events.paints = 0;
         QTest::qWait(300);
         QCOMPARE(events.paints, 0);
@@ -149,9 +149,9 @@ private Q_SLOTS:
 
         // Busy again but hidden: nothing runs.
         bar->setRange(0, 0);
-        QTest::qWait(100);
+        QTest::qWait(100); // busy and moving for a while before it is hidden
         bar->hide();
-        QTest::qWait(50);
+        QTest::qWait(50); // paints already asked for land, then a watch window
         events.paints = 0;
         bar->show();
         bar->hide();
@@ -175,10 +175,10 @@ private Q_SLOTS:
         int lines = 0;
         while (clock.elapsed() < 500) {
             log.append(QStringLiteral("frame=%1 fps=0.0 q=-1.0 size=N/A time=00:00:01.00").arg(++lines));
-            QTest::qWait(2);
+            QTest::qWait(2); // the pace of the tool's lines, not a wait for something
         }
         const qint64 elapsed = clock.elapsed();
-        QTest::qWait(3 * LogView::frameMilliseconds);
+        QTest::qWait(3 * LogView::frameMilliseconds); // the frames still due are counted too
         // Two paints a frame at most: new lines, and the scroll to the end that their
         // exact heights may ask for.
         QVERIFY2(events.paints <= 2 * (elapsed / LogView::frameMilliseconds + 2),

@@ -92,7 +92,7 @@ private Q_SLOTS:
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
         QDBusConnection::disconnectFromBus(QStringLiteral("opener"));
-        QTest::qWait(50);
+        QTest::qWait(50); // a watch window: no folder is opened after all
         QVERIFY(folders.opened.isEmpty());
     }
 

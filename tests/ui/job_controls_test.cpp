@@ -230,7 +230,7 @@ private Q_SLOTS:
         front->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(front));
         Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
-        QTest::qWait(2);
+        QVERIFY(waitUntil([&] { return job->elapsed() > 0; })); // longer than the threshold of 0
         job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4"));
         job->setExplanation(explanation);
         test.runner.endJob(job);
@@ -293,7 +293,9 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(screen, "startConversionButton"), Qt::LeftButton);
         QVERIFY(screen->state()->_isConverting);
         QVERIFY(waitUntil([&] { return !screen->state()->_isConverting; }));
-        QTest::qWait(400); // the log's last glide to its end
+        // The log's last glide to its end (200 ms, its timer not visible from here), then
+        // a watch window: nothing drawn, no timer.
+        QTest::qWait(400);
 
         struct Activity : QObject
         {
@@ -308,7 +310,7 @@ private Q_SLOTS:
             QStringList seen;
         } activity;
         qApp->installEventFilter(&activity);
-        QTest::qWait(1500);
+        QTest::qWait(1500); // the watch window
         qApp->removeEventFilter(&activity);
         QVERIFY2(activity.seen.isEmpty(), qPrintable(activity.seen.join(u'\n')));
     }

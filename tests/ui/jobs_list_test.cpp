@@ -129,7 +129,7 @@ private Q_SLOTS:
         if (const QString folder = qEnvironmentVariable("CORVALO_SCREENSHOTS"); !folder.isEmpty()) {
             Job *running = test.runner.beginJob(QStringLiteral("Auto Batch 3 เรื่อง"));
             running->setProgress({40.0, 200.0, QStringLiteral("[2/3]")});
-            QTest::qWait(50);
+            QVERIFY(waitUntil([&] { return dialog->findChild<QWidget *>(QStringLiteral("runningJobRow")); }));
             dialog->grab().save(folder + QStringLiteral("/jobs-list.png"));
             layout.grab().save(folder + QStringLiteral("/jobs-rail.png"));
             test.runner.endJob(running);

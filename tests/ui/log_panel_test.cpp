@@ -123,16 +123,16 @@ private Q_SLOTS:
         panel.resize(width, 500);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        for (const QString &line : lines)
-            log.append(line);
-        QTest::qWait(2 * LogView::frameMilliseconds); // new lines are drawn at the next frame
         LogView *view = panel.view();
         PaintCounter paints(view->viewport());
+        for (const QString &line : lines)
+            log.append(line);
+        QVERIFY(testing::waitUntil([&] { return paints.count > 0; })); // new lines are drawn at the next frame
 
         int barShownAt = -1; // the tallest height at which the scroll bar shows
         for (int height = 120; height <= 720; height += 6) {
             panel.resize(width, height);
-            QTest::qWait(30);
+            QTest::qWait(30); // the resize drawn, then a watch window: no paint while nothing changes
             paints.count = 0;
             QTest::qWait(60);
             QVERIFY2(paints.count == 0, qPrintable(u"still painting at height %1"_s.arg(height)));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         // Around the height where the bar comes and goes: a whole second of rest.
         for (int height = barShownAt - 2; height <= barShownAt + 4; height += 2) {
             panel.resize(width, height);
-            QTest::qWait(50);
+            QTest::qWait(50); // the resize drawn, then a watch window of a second
             paints.count = 0;
             QTest::qWait(1000);
             QVERIFY2(paints.count == 0,
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         // Not shown: the request does nothing.
         state._scrollToBottom();
-        QTest::qWait(300);
+        QTest::qWait(300); // a watch window: no scroll comes
         QCOMPARE(bar->value(), 0);
 
         panel->show();
@@ -198,7 +198,7 @@ private Q_SLOTS:
         // Gone: the request neither scrolls nor crashes.
         delete panel;
         state._scrollToBottom();
-        QTest::qWait(50);
+        QTest::qWait(50); // a watch window: the request's zero timer finds no panel
     }
 };
 

@@ -128,7 +128,7 @@ private Q_SLOTS:
         // The gate reads the flag once.
         QWidget *chosen = gate.chosen();
         QCoro::waitFor(test.preferences->setBool(PreferencesStore::isLoggedInKey, !main));
-        QTest::qWait(50);
+        QTest::qWait(50); // a watch window: nothing reads the changed flag
         QCOMPARE(gate.chosen(), chosen);
     }
 

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(bar->geometry().bottom() > window.height() / 2); // at the bottom of the window
         QVERIFY(!bar->styleSheet().contains(Notices::errorRed().name()));
 
-        QTest::qWait(3500);
+        QTest::qWait(3500); // a watch window: the first notice stays for its four seconds
         QCOMPARE(notices.currentText(), QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน"));
         QVERIFY(testing::waitUntil([&] { return notices.currentText() == QStringLiteral("รหัสผ่านไม่ถูกต้อง"); }, 1500));
         QVERIFY(bar->styleSheet().contains(Notices::errorRed().name()));

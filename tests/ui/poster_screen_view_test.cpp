@@ -126,9 +126,8 @@ private Q_SLOTS:
     {
         Fixture f(QSize(900, 420));
         f.stills(16);
-        QTest::qWait(20);
         auto *scroll = f.child<QScrollArea>(u"framesScroll"_s);
-        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
         QVERIFY(f.child<FrameGrid>(u"frameGrid"_s)->height() > scroll->viewport()->height());
     }
 

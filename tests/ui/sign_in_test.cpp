@@ -415,7 +415,7 @@ private Q_SLOTS:
         QTest::keyClick(screen.findChild<QLineEdit *>(QStringLiteral("passwordField")), Qt::Key_Return);
         QTest::keyClick(screen.findChild<QLineEdit *>(QStringLiteral("emailField")), Qt::Key_Enter);
         QVERIFY(!screen.state()->_isLoading);
-        QTest::qWait(200);
+        QTest::qWait(200); // a watch window: no request reaches the service
         QCOMPARE(m_service->requests().size(), before);
         QVERIFY(test->notices.shown.isEmpty());
     }

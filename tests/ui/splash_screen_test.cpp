@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(app.page(), gate);
         fake.release(QStringLiteral("late"));
         QVERIFY(testing::waitUntil([&] { return test.runner.runningCount() == 0 && fake.callCount() == 3; }));
-        QTest::qWait(100);
+        QTest::qWait(100); // a watch window: the late answer replaces nothing
         QCOMPARE(app.page(), gate);
     }
 

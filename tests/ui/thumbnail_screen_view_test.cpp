@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoroTask>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         auto *fields = f.child<QWidget>(u"thumbnailFields"_s);
         for (int width : {700, 1400, 2560}) {
             f.screen.resize(width, 800);
-            QTest::qWait(10);
+            QVERIFY(waitUntil([&] { return f.screen.layout()->geometry().width() == width; }));
             QCOMPARE(fields->x(), f.child<QWidget>(u"pickVideoButton"_s)->x());
         }
     }

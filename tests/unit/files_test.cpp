@@ -1,4 +1,5 @@
-// File operations that never replace what the user has: folders, moves and renames.
+// File operations that never replace what the user has: folders, moves and renames, and
+// what a stopped step left.
 
 #include "core/failure.h"
 #include "core/files/files.h"
@@ -94,6 +95,37 @@ private Q_SLOTS:
                          && failure.description().size() > 27,
                      failure.what());
         }
+    }
+
+    // What a stopped step left goes only when nothing stood at its output before it: an
+    // output that was there (a file, a dangling link) is not the step's.
+    void stoppedOutputGoesUnlessItWasThere_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("dangling link") << QStringLiteral("link");
+        // clang-format on
+    }
+    void stoppedOutputGoesUnlessItWasThere()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("clip_converted.mkv"));
+        if (before == u"file")
+            writeFile(output, "user's");
+        else if (before == u"link")
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), output));
+        const bool stoodBefore = files::standsAt(output);
+        QCOMPARE(stoodBefore, before != u"nothing");
+        if (!stoodBefore)
+            writeFile(output, "incomplete");
+
+        files::removeStoppedOutput(output, stoodBefore);
+        QCOMPARE(files::standsAt(output), stoodBefore);
+        if (before == u"file")
+            QCOMPARE(readFile(output), QByteArray("user's"));
     }
 };
 

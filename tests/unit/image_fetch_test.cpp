@@ -394,7 +394,7 @@ private Q_SLOTS:
         Fixture f;
         ConverterScreenState state(f.env.services);
         state._selectedFilePath = QStringLiteral("/media/clip.mkv");
-        f.env.runner.refuseJobs(QStringLiteral("busy"));
+        f.env.runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, QStringLiteral("busy"));
         QCoro::waitFor(state._startConversion());
         QCOMPARE(f.env.notices.texts(), QStringList{QStringLiteral("busy")});
         QVERIFY(state._logs->lines().isEmpty());

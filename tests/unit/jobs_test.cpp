@@ -130,12 +130,18 @@ private Q_SLOTS:
 
     // Once quitting or signing out has stopped every job, a job begun after that (one
     // whose screen was still getting ready while the question was open) starts nothing;
-    // after reopenAfterStopAll() jobs run again.
+    // once that refusal is cleared jobs run again.
     void stopAllRefusesJobsBegunLater()
     {
         FakeDocker fake;
         ContainerRunner runner([&] { return fake.searchPath(); });
+        // The quit came while the tools were being updated: the update's end clears its
+        // own refusal only, and the runner stays closed.
+        runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, QStringLiteral("busy"));
         QCoro::waitFor(runner.stopAll());
+        QCOMPARE(runner.refusal(), QStringLiteral("busy"));
+        runner.acceptJobs(ContainerRunner::Refusal::ToolsUpdating);
+        QVERIFY(runner.refusal().isEmpty());
         Job *late = runner.beginJob(QStringLiteral("late"));
         QVERIFY(late->isStopRequested());
         Outcome outcome;
@@ -143,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(outcome.stopped);
         QCOMPARE(fake.callCount(), 0);
 
-        runner.reopenAfterStopAll();
+        runner.acceptJobs(ContainerRunner::Refusal::AllStopped);
         Job *next = runner.beginJob(QStringLiteral("next"));
         QVERIFY(!next->isStopRequested());
         Outcome ran;

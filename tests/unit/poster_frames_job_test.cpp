@@ -220,7 +220,7 @@ private Q_SLOTS:
         f.state.reset();
         f.docker.release(u"go"_s);
         QVERIFY(waitUntil([&] { return f.services.runner.runningCount() == 0; }));
-        QTest::qWait(300);
+        QTest::qWait(300); // a watch window: the discarded screen's job starts nothing more
         QCOMPARE(f.docker.callCount(), 3);
     }
 

@@ -12,10 +12,15 @@
 
 namespace corvalo::files {
 
-void refuseExisting(const QString &path, const QString &action)
+bool standsAt(const QString &path)
 {
     const QFileInfo target(path);
-    if (target.exists() || target.isSymLink())
+    return target.exists() || target.isSymLink();
+}
+
+void refuseExisting(const QString &path, const QString &action)
+{
+    if (standsAt(path))
         throw Failure(QStringLiteral("Cannot %1: the folder already holds a file named \"%2\"")
                           .arg(action, paths::baseName(path)));
 }
@@ -26,6 +31,12 @@ void moveWithoutReplacing(const QString &from, const QString &to, const QString 
     QFile file(from);
     if (!file.rename(to))
         throw Failure(QStringLiteral("Cannot %1: %2").arg(action, file.errorString()));
+}
+
+void removeStoppedOutput(const QString &path, bool stoodBefore)
+{
+    if (!stoodBefore)
+        QFile::remove(path);
 }
 
 bool ensureFolder(const QString &path)

@@ -8,6 +8,9 @@
 // one) already stands at its target.
 namespace corvalo::files {
 
+// Whether something stands at `path`: a file, a folder, a link (even a dangling one).
+bool standsAt(const QString &path);
+
 // Throws Failure "Cannot ACTION: the folder already holds a file named "NAME"" when
 // something stands at `path`.
 void refuseExisting(const QString &path, const QString &action);
@@ -15,6 +18,11 @@ void refuseExisting(const QString &path, const QString &action);
 // Moves or renames the file `from` to `to` within one file system. `action` says what
 // the step is for the description ("rename \"a b.mkv\" to \"a_b.mkv\"").
 void moveWithoutReplacing(const QString &from, const QString &to, const QString &action);
+
+// After a stop: removes what the stopped step left at `path`, its own incomplete output,
+// unless something stood there before the step began (`stoodBefore`, see standsAt()):
+// that one is not the step's, and stays.
+void removeStoppedOutput(const QString &path, bool stoodBefore);
 
 // Makes the folder (one level) unless a folder is there already; true when it was made.
 // A file in its place, or a parent that is missing, is a Failure.

@@ -402,15 +402,34 @@ QCoro::Task<> ContainerRunner::cleanUpAfterStop(QString name)
     co_await runBounded(arguments, removeMilliseconds);
 }
 
-Job *ContainerRunner::beginJob(const QString &description, const QStringList &claims)
+Job *ContainerRunner::beginJob(QString description, const QStringList &claims)
 {
-    auto *job = new Job(description, this);
+    auto *job = new Job(std::move(description), this);
     job->setClaims(claims);
-    if (m_refusing)
+    if (refuses(Refusal::AllStopped))
         job->stop();
     m_jobs.append(job);
     Q_EMIT jobsChanged();
     return job;
+}
+
+void ContainerRunner::refuseJobs(Refusal reason, const QString &notice)
+{
+    m_refusals.insert(reason, notice);
+}
+
+void ContainerRunner::acceptJobs(Refusal reason)
+{
+    m_refusals.remove(reason);
+}
+
+QString ContainerRunner::refusal() const
+{
+    for (const QString &notice : m_refusals) {
+        if (!notice.isEmpty())
+            return notice;
+    }
+    return {};
 }
 
 void ContainerRunner::endJob(Job *job)
@@ -459,7 +478,7 @@ Job *ContainerRunner::jobClaiming(const QStringList &paths) const
 QCoro::Task<> ContainerRunner::stopAll()
 {
     QPointer<ContainerRunner> self(this);
-    m_refusing = true;
+    refuseJobs(Refusal::AllStopped);
     for (Job *job : jobs())
         job->stop();
     // A stopped job starts nothing further; wait for the clients already running. Each

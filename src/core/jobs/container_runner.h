@@ -5,6 +5,7 @@
 #include "core/jobs/job.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -67,9 +68,9 @@ public:
     QCoro::Task<RunResult> runToCompletion(QStringList arguments, Job *job = nullptr);
 
     // Registers a job the user started, writing `claims` (see Job::claims()); it stays
-    // listed as running until endJob(). Once stopAll() has begun, a new job is stopped
-    // from the start: its first run throws JobStopped and nothing of it starts.
-    Job *beginJob(const QString &description, const QStringList &claims = {});
+    // listed as running until endJob(). While Refusal::AllStopped holds, a new job is
+    // stopped from the start: its first run throws JobStopped and nothing of it starts.
+    Job *beginJob(QString description, const QStringList &claims = {});
     // The job is over: it moves to the ended jobs, the oldest of which goes once there
     // are more than endedKept.
     // Makes sure the engine has `image` before a container of `job` runs it: the first
@@ -81,11 +82,25 @@ public:
     // a job calls it first where it changes files before its first run.
     QCoro::Task<> ensureImage(QString image, Job *job);
 
-    // While a notice is set, new jobs are refused with it (the tools are being updated).
-    void refuseJobs(const QString &notice) { m_refusal = notice; }
-    void acceptJobs() { m_refusal.clear(); }
-    // The notice a new job is refused with; empty while jobs may start.
-    QString refusal() const { return m_refusal; }
+    // Why new jobs are refused. Each reason is set and cleared on its own, and several
+    // may hold at once: clearing one never reopens the runner while another holds.
+    enum class Refusal {
+        // The tools are being updated: a new job is refused with the update's notice
+        // (refusal()) before anything of it begins.
+        ToolsUpdating,
+        // Every job was stopped for a quit or a sign-out (stopAll()): a job begun from
+        // now on is stopped from the start (see beginJob()), until the reason is cleared
+        // for the session that goes on or the next one.
+        AllStopped,
+    };
+    // Refuses new jobs for `reason`, telling them `notice` where there is one.
+    void refuseJobs(Refusal reason, const QString &notice = {});
+    // Clears `reason`; the others that hold stay.
+    void acceptJobs(Refusal reason);
+    bool refuses(Refusal reason) const { return m_refusals.contains(reason); }
+    // The notice a new job is refused with; empty while none is to be told (jobs may
+    // start, or are stopped from the start without a notice).
+    QString refusal() const;
     void endJob(Job *job);
     // The jobs running now, oldest first.
     QList<Job *> jobs() const;
@@ -95,12 +110,10 @@ public:
     // The running job that claims one of `paths` (see Job::claims()), or null.
     Job *jobClaiming(const QStringList &paths) const;
 
-    // Stops every job, refuses every job begun from now on (see beginJob()), and waits
-    // until every `docker` client has ended, at most stopAllMilliseconds.
+    // Stops every job, refuses every job begun from now on (Refusal::AllStopped, until
+    // acceptJobs() clears it), and waits until every `docker` client has ended, at most
+    // stopAllMilliseconds.
     QCoro::Task<> stopAll();
-    // Jobs may begin again (the session that stopped them all goes on, or a new one
-    // begins).
-    void reopenAfterStopAll() { m_refusing = false; }
 
     // How long a stopped tool has to end after SIGTERM before its container is removed,
     // and how long the client has before it is killed.
@@ -156,9 +169,9 @@ private:
     SearchPath m_searchPath;
     QList<QPointer<Job>> m_jobs;
     QList<QPointer<Job>> m_ended;
-    bool m_refusing = false;
     QSet<QString> m_imagesPresent;
-    QString m_refusal;
+    // The reasons that hold now, each with its notice (empty where none is told).
+    QMap<Refusal, QString> m_refusals;
     std::optional<HostUser> m_hostUser = hostUserToMatch();
     // Whether the engine's containers run as the host's root: unknown until asked, and
     // asked again while the engine did not answer.

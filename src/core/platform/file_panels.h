@@ -16,6 +16,25 @@ struct FileTypeGroup
     QStringList extensions;
 };
 
+namespace file_types {
+
+// The videos that the thumbnail, poster and batch screens open.
+inline FileTypeGroup videos()
+{
+    return {QStringLiteral("Video Files"),
+            {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("webm")}};
+}
+
+// The videos that the converter re-wraps: more containers, under its own label.
+inline FileTypeGroup convertibleVideos()
+{
+    return {QStringLiteral("Video files"),
+            {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("avi"),
+             QStringLiteral("mov"), QStringLiteral("ts")}};
+}
+
+} // namespace file_types
+
 // The system's open, save and choose-folder panels. A cancelled panel yields nothing.
 // Each opens in `startFolder` when one is given, else where the desktop chooses.
 class FilePanels

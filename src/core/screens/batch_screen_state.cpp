@@ -17,7 +17,6 @@
 #include "core/jobs/container_runner.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 
 namespace corvalo {
@@ -88,11 +87,7 @@ QString failedSummary(qsizetype total, qsizetype failed)
 } // namespace batch
 
 BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
-    : LogScreenState(services, QStringLiteral("batch"),
-                     {PickRule::SeveralFiles, FileTypeGroup{QStringLiteral("Video Files"),
-                                                            {QStringLiteral("mkv"), QStringLiteral("mp4"),
-                                                             QStringLiteral("avi"), QStringLiteral("webm")}}},
-                     parent)
+    : LogScreenState(services, QStringLiteral("batch"), {PickRule::SeveralFiles, file_types::videos()}, parent)
     , m_announce(new AnnounceUrlState(services, this))
 {
     _loadInitialData();
@@ -277,7 +272,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         try {
             result = co_await runner.runToCompletion(arguments, job);
         } catch (const JobStopped &) {
-            QFile::remove(path);
+            files::removeStoppedOutput(path, false); // refused above when something stood there
             throw;
         }
         stepDone();

@@ -1,6 +1,7 @@
 #include "core/screens/converter_screen_state.h"
 
 #include "core/paths.h"
+#include "core/files/files.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/progress.h"
@@ -10,8 +11,6 @@
 #include "core/screens/converter_arguments.h"
 #include "core/log/live_log.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <memory>
@@ -19,11 +18,7 @@
 namespace corvalo {
 
 ConverterScreenState::ConverterScreenState(Services &services, QObject *parent)
-    : LogScreenState(services, QStringLiteral("converter"),
-                     {PickRule::OneFile,
-                      FileTypeGroup{QStringLiteral("Video files"),
-                                    {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"),
-                                     QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("ts")}}},
+    : LogScreenState(services, QStringLiteral("converter"), {PickRule::OneFile, file_types::convertibleVideos()},
                      parent)
 {
 }
@@ -84,7 +79,7 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
     // A stopped remux leaves an incomplete file of the program's own: it goes. A file
     // that was there before the run is not the run's, and stays.
     const QString outputPath = paths::join(plan.sourceFolder, plan.outputName);
-    const bool outputExisted = QFileInfo::exists(outputPath) || QFileInfo(outputPath).isSymLink();
+    const bool outputExisted = files::standsAt(outputPath);
     // A failed remux keeps what it wrote; the explanation names it as incomplete.
     const explain::FileMark outputBefore = explain::markOf(outputPath);
     auto errorOutput = std::make_shared<QString>();
@@ -108,8 +103,7 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
                                           chunks::trimmed(), chunks::keeping(chunks::lines(progress), errorOutput), job,
                                           watch);
     } catch (const JobStopped &) {
-        if (!outputExisted)
-            QFile::remove(outputPath);
+        files::removeStoppedOutput(outputPath, outputExisted);
         throw;
     }
     if (exitCode == 0) {

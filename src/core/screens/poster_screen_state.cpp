@@ -21,16 +21,8 @@
 
 namespace corvalo {
 
-namespace {
-
-const FileTypeGroup videoFiles{QStringLiteral("Video Files"),
-                               {QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"),
-                                QStringLiteral("webm")}};
-
-} // namespace
-
 PosterScreenState::PosterScreenState(const Services &services, QObject *parent)
-    : JobScreenState(services, QStringLiteral("poster"), {PickRule::OneFile, videoFiles}, parent)
+    : JobScreenState(services, QStringLiteral("poster"), {PickRule::OneFile, file_types::videos()}, parent)
 {
 }
 

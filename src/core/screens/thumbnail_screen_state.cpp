@@ -43,11 +43,7 @@ QStringList sheetArguments(const QString &videoPath, const QString &grid, int wi
 } // namespace thumbnail
 
 ThumbnailScreenState::ThumbnailScreenState(const Services &services, QObject *parent)
-    : JobScreenState(services, QStringLiteral("thumbnail"),
-                     {PickRule::OneFile, FileTypeGroup{QStringLiteral("Video Files"),
-                                                       {QStringLiteral("mkv"), QStringLiteral("mp4"),
-                                                        QStringLiteral("avi"), QStringLiteral("webm")}}},
-                     parent)
+    : JobScreenState(services, QStringLiteral("thumbnail"), {PickRule::OneFile, file_types::videos()}, parent)
 {
 }
 

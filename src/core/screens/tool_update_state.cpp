@@ -58,7 +58,7 @@ QCoro::Task<> ToolUpdateState::_updateTools()
         co_return;
     }
     QPointer<ToolUpdateState> self(this);
-    runner.refuseJobs(refusalNotice);
+    runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, refusalNotice);
     const QPointer<Job> job = runner.beginJob(description);
     update([&] {
         _isUpdating = true;
@@ -106,7 +106,7 @@ QCoro::Task<> ToolUpdateState::_updateTools()
     if (job)
         job->setSummary(stopped ? JobScreenState::stoppedLine : doneText);
     runner.endJob(job);
-    runner.acceptJobs();
+    runner.acceptJobs(ContainerRunner::Refusal::ToolsUpdating);
     if (self) {
         update([&] {
             _isUpdating = false;

@@ -14,8 +14,6 @@
 #include "core/release/announce_url_state.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace corvalo {
@@ -174,7 +172,7 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
     });
     // A stopped run leaves an incomplete .torrent of the program's own: it goes.
     const QString torrentPath = paths::join(plan.sourceFolder, plan.torrentName);
-    const bool torrentExisted = QFileInfo::exists(torrentPath) || QFileInfo(torrentPath).isSymLink();
+    const bool torrentExisted = files::standsAt(torrentPath);
     const explain::FileMark torrentBefore = explain::markOf(torrentPath);
     auto errorOutput = std::make_shared<QString>();
     int exitCode = 0;
@@ -184,8 +182,7 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
                                                           errorOutput),
                                           job);
     } catch (const JobStopped &) {
-        if (!torrentExisted)
-            QFile::remove(torrentPath);
+        files::removeStoppedOutput(torrentPath, torrentExisted);
         throw;
     }
     if (exitCode == 0)

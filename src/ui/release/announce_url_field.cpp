@@ -1,9 +1,8 @@
 #include "ui/release/announce_url_field.h"
+#include "ui/view_pieces.h"
 
 #include "ui/icons.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "core/screen_state.h"
 
 #include <QHBoxLayout>
@@ -37,7 +36,7 @@ AnnounceUrlField::AnnounceUrlField(AnnounceUrlState *state, const QString &capti
 
     auto *linkIcon = new QLabel(outline);
     linkIcon->setObjectName(QStringLiteral("announceUrlIcon"));
-    linkIcon->setPixmap(icons::pixmap(QStringLiteral("link"), theme::dimmed(), 20));
+    linkIcon->setPixmap(icons::pixmap(QStringLiteral("link"), theme::dimmed(), pieces::iconPixels));
     row->addWidget(linkIcon);
 
     m_edit = new QLineEdit(outline);
@@ -59,7 +58,7 @@ AnnounceUrlField::AnnounceUrlField(AnnounceUrlState *state, const QString &capti
         button->setToolTip(tip);
         button->setAccessibleName(tip);
         button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        pieces::makeClickable(button);
         row->addWidget(button);
         return button;
     };

@@ -1,13 +1,11 @@
 #include "ui/screens/batch_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "core/failure.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"
@@ -36,33 +34,22 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
         QStringLiteral("ระบบจะทำการ: สร้างโฟลเดอร์แยก > ย้ายไฟล์วิดีโอ > สร้าง Thumbnail > สร้าง Torrent > สุ่ม Poster"), this);
     subtitle->setObjectName(QStringLiteral("batchDescription"));
     subtitle->setWordWrap(true);
-    QPalette dim = subtitle->palette();
-    dim.setColor(QPalette::WindowText, theme::dimmed());
-    subtitle->setPalette(dim);
+    pieces::dim(subtitle);
     layout->addWidget(subtitle);
 
     m_announce = new AnnounceUrlField(m_state->announce(), QStringLiteral("Announce URL สำหรับไฟล์ Torrent"), this);
     layout->addWidget(m_announce);
 
-    auto *pickRow = new QHBoxLayout;
-    pickRow->setSpacing(16);
-    m_pick = new QPushButton(icons::icon(QStringLiteral("video_library"), theme::primary()),
-                             QStringLiteral("เลือกไฟล์วิดีโอ (เลือกได้ทีละหลายไฟล์)"), this);
-    m_pick->setObjectName(QStringLiteral("pickFilesButton"));
-    m_pick->setIconSize(QSize(20, 20));
-    m_pick->setMinimumHeight(40);
-    m_pick->setCursor(Qt::PointingHandCursor);
-    pickRow->addWidget(m_pick);
+    m_pick = pieces::pickButton(icons::icon(QStringLiteral("video_library"), theme::primary()),
+                                QStringLiteral("เลือกไฟล์วิดีโอ (เลือกได้ทีละหลายไฟล์)"), QStringLiteral("pickFilesButton"),
+                                this);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("countLabel"));
     QFont countFont = m_count->font();
     countFont.setBold(true);
     m_count->setFont(countFont);
-    QPalette green = m_count->palette();
-    green.setColor(QPalette::WindowText, theme::greenAccent());
-    m_count->setPalette(green);
-    pickRow->addWidget(m_count, 1);
-    layout->addLayout(pickRow);
+    pieces::setTextColour(m_count, theme::greenAccent());
+    layout->addLayout(pieces::pickRow(m_pick, m_count, 16));
 
     m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);

@@ -1,12 +1,11 @@
 #include "ui/screens/converter_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/elided_text_label.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"
@@ -20,15 +19,6 @@
 
 namespace corvalo {
 
-namespace {
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-} // namespace
-
 ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_state(new ConverterScreenState(services, this))
@@ -41,21 +31,14 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     layout->addWidget(screenTitle(QStringLiteral("Smart Video Converter"), QStringLiteral("title"), this));
     auto *subtitle = new QLabel(QStringLiteral("แปลงนามสกุลไฟล์ความเร็วสูง (ไม่สูญเสียความคมชัดต้นฉบับ)"), this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
-    setTextColour(subtitle, theme::dimmed());
+    pieces::dim(subtitle);
     layout->addWidget(subtitle);
 
-    auto *fileRow = new QHBoxLayout;
-    m_pickButton = new QPushButton(icons::icon(QStringLiteral("video_file"), theme::onSurface()),
-                                   QStringLiteral("เลือกไฟล์วิดีโอ"), this);
-    m_pickButton->setObjectName(QStringLiteral("pickFileButton"));
-    m_pickButton->setIconSize(QSize(20, 20));
-    m_pickButton->setMinimumHeight(40);
-    m_pickButton->setCursor(Qt::PointingHandCursor);
-    fileRow->addWidget(m_pickButton);
+    m_pickButton = pieces::pickButton(icons::icon(QStringLiteral("video_file"), theme::onSurface()),
+                                      QStringLiteral("เลือกไฟล์วิดีโอ"), QStringLiteral("pickFileButton"), this);
     m_fileLabel = new ElidedTextLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("selectedFileLabel"));
-    fileRow->addWidget(m_fileLabel, 1);
-    layout->addLayout(fileRow);
+    layout->addLayout(pieces::pickRow(m_pickButton, m_fileLabel));
 
     auto *formatRow = new QHBoxLayout;
     auto *formatCaption = new QLabel(QStringLiteral("แปลงนามสกุลเป็น: "), this);
@@ -64,7 +47,7 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     auto *formatIcon = new QLabel(this);
     formatIcon->setObjectName(QStringLiteral("formatIcon"));
     formatIcon->setAccessibleName(QStringLiteral("transform"));
-    formatIcon->setPixmap(icons::pixmap(QStringLiteral("transform"), theme::dimmed(), 20));
+    formatIcon->setPixmap(icons::pixmap(QStringLiteral("transform"), theme::dimmed(), pieces::iconPixels));
     formatRow->addWidget(formatIcon);
     m_formatBox = new QComboBox(this);
     m_formatBox->setObjectName(QStringLiteral("formatBox"));
@@ -99,7 +82,7 @@ void ConverterScreen::redraw()
     m_pickButton->setEnabled(!busy);
     const bool chosen = m_state->_selectedFilePath.has_value();
     m_fileLabel->setFullText(chosen ? *m_state->_selectedFilePath : QStringLiteral("ยังไม่ได้เลือกไฟล์"));
-    setTextColour(m_fileLabel, chosen ? theme::greenAccent() : theme::dimmed());
+    pieces::setTextColour(m_fileLabel, chosen ? theme::greenAccent() : theme::dimmed());
     if (m_formatBox->currentText() != m_state->_selectedFormat)
         m_formatBox->setCurrentText(m_state->_selectedFormat);
     m_startButton->setBusy(busy, QStringLiteral("กำลังแปลงไฟล์..."));

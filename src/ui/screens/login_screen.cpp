@@ -1,11 +1,10 @@
 #include "ui/screens/login_screen.h"
+#include "ui/view_pieces.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/window_notices.h"
-#include "core/session/credential_store.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -31,9 +30,7 @@ QLabel *caption(const QString &text, QLineEdit *field, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(field);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::dimmed());
-    label->setPalette(palette);
+    pieces::dim(label);
     return label;
 }
 
@@ -79,9 +76,7 @@ LoginScreen::LoginScreen(Services &services, QSslConfiguration tls, QWidget *par
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignCenter);
-    QPalette dim = subtitle->palette();
-    dim.setColor(QPalette::WindowText, theme::dimmed());
-    subtitle->setPalette(dim);
+    pieces::dim(subtitle);
     layout->addWidget(subtitle);
     layout->addSpacing(12);
 

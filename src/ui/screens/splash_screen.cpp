@@ -1,10 +1,10 @@
 #include "ui/screens/splash_screen.h"
+#include "ui/view_pieces.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/desktop_url_opener.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,15 +54,15 @@ SplashScreen::SplashScreen(const Services &services, QWidget *parent)
                                  // "&&" shows one "&" rather than marking a shortcut letter.
                                  QStringLiteral("ดาวน์โหลด OrbStack (ฟรี && เบาที่สุดสำหรับ Mac)"), this);
     m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
-    m_download->setIconSize(QSize(20, 20));
-    m_download->setCursor(Qt::PointingHandCursor);
+    m_download->setIconSize(pieces::iconSize);
+    pieces::makeClickable(m_download);
     m_download->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
     layout->addWidget(m_download, 0, Qt::AlignHCenter);
 
     m_retry = new QPushButton(QStringLiteral("ติดตั้งและเปิดโปรแกรมแล้ว? ลองเช็คอีกครั้ง"), this);
     m_retry->setObjectName(QStringLiteral("retryButton"));
     m_retry->setFlat(true);
-    m_retry->setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(m_retry);
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -88,9 +88,7 @@ void SplashScreen::redraw()
     const bool needsSetup = m_state->_needsSetup;
     m_spinner->setVisible(!needsSetup);
     m_status->setText(m_state->_statusMessage);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, needsSetup ? theme::amber() : theme::dimmed());
-    m_status->setPalette(palette);
+    pieces::setTextColour(m_status, needsSetup ? theme::amber() : theme::dimmed());
     m_download->setVisible(needsSetup);
     m_retry->setVisible(needsSetup);
 }

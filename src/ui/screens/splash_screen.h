@@ -6,7 +6,6 @@
 #include "core/screen_state.h"
 #include <QCoroTask>
 #include <QWidget>
-#include <chrono>
 class QLabel;
 class QPushButton;
 

@@ -1,4 +1,5 @@
 #include "ui/screens/torrent_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/elided_text_label.h"
 #include "ui/screen_title.h"
@@ -7,8 +8,6 @@
 #include "ui/spinner.h"
 #include "ui/theme.h"
 #include "core/paths.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"
@@ -47,7 +46,7 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     m_pieceSize = new QComboBox(this);
     m_pieceSize->setObjectName(QStringLiteral("pieceSizeBox"));
     m_pieceSize->setMinimumHeight(44);
-    m_pieceSize->setIconSize(QSize(20, 20));
+    m_pieceSize->setIconSize(pieces::iconSize);
     const QIcon pieceIcon = icons::icon(QStringLiteral("data_usage"), theme::dimmed());
     for (const auto &[value, label] : torrent::pieceSizeChoices())
         m_pieceSize->addItem(pieceIcon, label, value);
@@ -65,32 +64,21 @@ TorrentScreen::TorrentScreen(Services &services, QWidget *parent)
     auto *privateSubtitle = new QLabel(QStringLiteral("ไม่แชร์ข้อมูลผ่าน DHT/PEX"), this);
     privateSubtitle->setObjectName(QStringLiteral("privateSubtitle"));
     privateSubtitle->setContentsMargins(26, 0, 0, 0);
-    QPalette dim = privateSubtitle->palette();
-    dim.setColor(QPalette::WindowText, theme::dimmed());
-    privateSubtitle->setPalette(dim);
+    pieces::dim(privateSubtitle);
     privateColumn->addWidget(privateSubtitle);
     options->addLayout(privateColumn, 1);
     layout->addLayout(options);
 
-    auto *pickRow = new QHBoxLayout;
-    pickRow->setSpacing(16);
-    m_pick = new QPushButton(icons::icon(QStringLiteral("upload"), theme::primary()),
-                             QStringLiteral("เลือกไฟล์ต้นฉบับ (.mkv, .mp4, ฯลฯ)"), this);
-    m_pick->setObjectName(QStringLiteral("pickFileButton"));
-    m_pick->setIconSize(QSize(20, 20));
-    m_pick->setMinimumHeight(40);
-    m_pick->setCursor(Qt::PointingHandCursor);
-    pickRow->addWidget(m_pick);
+    m_pick = pieces::pickButton(icons::icon(QStringLiteral("upload"), theme::primary()),
+                                QStringLiteral("เลือกไฟล์ต้นฉบับ (.mkv, .mp4, ฯลฯ)"), QStringLiteral("pickFileButton"),
+                                this);
     auto *target = new ElidedTextLabel(this);
     target->setObjectName(QStringLiteral("targetLabel"));
     target->setTextFormat(Qt::PlainText);
-    QPalette targetPalette = target->palette();
-    targetPalette.setColor(QPalette::WindowText, theme::dimmed());
-    target->setPalette(targetPalette);
+    pieces::dim(target);
     target->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_target = target;
-    pickRow->addWidget(m_target, 1);
-    layout->addLayout(pickRow);
+    layout->addLayout(pieces::pickRow(m_pick, m_target, 16));
 
     m_start = new BusyButton(icons::icon(QStringLiteral("play"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มสร้างไฟล์ Torrent"), this);

@@ -1,12 +1,11 @@
 #include "ui/screens/ytd_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
-#include "ui/platform/window_notices.h"
 #include "ui/elided_text_label.h"
 #include "ui/log/log_panel.h"
 #include "ui/drop_overlay.h"
@@ -48,7 +47,7 @@ QWidget *dropDownField(const QString &caption, const QString &iconName, QComboBo
     auto *icon = new QLabel(field);
     icon->setObjectName(box->objectName() + QStringLiteral("Icon"));
     icon->setAccessibleName(iconName);
-    icon->setPixmap(icons::pixmap(iconName, theme::dimmed(), 20));
+    icon->setPixmap(icons::pixmap(iconName, theme::dimmed(), pieces::iconPixels));
     row->addWidget(icon);
     box->setParent(field);
     row->addWidget(box, 1);
@@ -102,21 +101,12 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     choices->addWidget(dropDownField(QStringLiteral("นามสกุลไฟล์"), QStringLiteral("movie"), m_formatBox, this), 1);
     layout->addLayout(choices);
 
-    auto *folderRow = new QHBoxLayout;
-    m_folderButton = new QPushButton(icons::icon(QStringLiteral("folder"), theme::onSurface()),
-                                     QStringLiteral("เลือกโฟลเดอร์ปลายทาง"), this);
-    m_folderButton->setObjectName(QStringLiteral("pickFolderButton"));
-    m_folderButton->setIconSize(QSize(20, 20));
-    m_folderButton->setMinimumHeight(40);
-    m_folderButton->setCursor(Qt::PointingHandCursor);
-    folderRow->addWidget(m_folderButton);
+    m_folderButton = pieces::pickButton(icons::icon(QStringLiteral("folder"), theme::onSurface()),
+                                        QStringLiteral("เลือกโฟลเดอร์ปลายทาง"), QStringLiteral("pickFolderButton"), this);
     m_folderLabel = new ElidedTextLabel(this);
     m_folderLabel->setObjectName(QStringLiteral("outputFolderLabel"));
-    QPalette dimmed = m_folderLabel->palette();
-    dimmed.setColor(QPalette::WindowText, theme::dimmed());
-    m_folderLabel->setPalette(dimmed);
-    folderRow->addWidget(m_folderLabel, 1);
-    layout->addLayout(folderRow);
+    pieces::dim(m_folderLabel);
+    layout->addLayout(pieces::pickRow(m_folderButton, m_folderLabel));
 
     m_startButton = new BusyButton(icons::icon(QStringLiteral("download"), theme::onSurface()),
                                    QStringLiteral("เริ่มดาวน์โหลดทั้งหมด"), this);

@@ -8,8 +8,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace corvalo {
 
 AuthGate::AuthGate(Services &services, QSslConfiguration tls, QWidget *parent)

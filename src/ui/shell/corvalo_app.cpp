@@ -1,6 +1,6 @@
 #include "ui/shell/corvalo_app.h"
 
-#include "core/jobs/container_runner.h"
+#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
 #include "core/jobs/job.h"
 #include "core/platform/desktop_notifier.h"
 #include "ui/shell/stop_jobs_question.h"

@@ -1,6 +1,7 @@
 #include "ui/shell/jobs_list.h"
+#include "ui/view_pieces.h"
 
-#include "core/jobs/container_runner.h"
+#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
 #include "core/jobs/job.h"
 #include "core/jobs/progress.h"
 #include "core/platform/url_opener.h"
@@ -30,11 +31,8 @@ QLabel *textLabel(const QString &text, const QString &name, QWidget *parent, boo
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (dimmed) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, theme::dimmed());
-        label->setPalette(palette);
-    }
+    if (dimmed)
+        pieces::dim(label);
     return label;
 }
 
@@ -160,7 +158,7 @@ QWidget *JobsList::runningRow(Job *job)
     stop->setAccessibleName(stopName);
     stop->setAccessibleDescription(job->description());
     stop->setToolTip(stopName + u' ' + job->description());
-    stop->setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(stop);
     stop->setAutoDefault(false);
     stop->setEnabled(!job->isStopRequested());
     line->addWidget(stop);
@@ -214,7 +212,7 @@ QWidget *JobsList::endedRow(Job *job)
         reveal->setAccessibleDescription(*output);
         reveal->setToolTip(*output);
         reveal->setIcon(icons::icon(QStringLiteral("folder_open"), theme::onSurface()));
-        reveal->setCursor(Qt::PointingHandCursor);
+        pieces::makeClickable(reveal);
         reveal->setAutoDefault(false);
         UrlOpener *urls = &m_urls;
         const QString path = *output;
@@ -261,7 +259,7 @@ JobsButton::JobsButton(ContainerRunner &runner, UrlOpener &urls, QWidget *parent
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
     setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(this);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QToolButton::clicked, this, &JobsButton::openList);
     connect(&m_runner, &ContainerRunner::jobsChanged, this, &JobsButton::redraw);

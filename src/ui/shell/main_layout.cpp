@@ -1,13 +1,13 @@
 #include "ui/shell/main_layout.h"
+#include "ui/view_pieces.h"
 #include "ui/shell/jobs_list.h"
 #include "ui/shell/tool_update_control.h"
 #include "ui/shell/stop_jobs_question.h"
 
 #include "ui/icons.h"
 #include "core/navigator.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
 #include "ui/theme.h"
-#include "ui/platform/window_notices.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace corvalo {
 
@@ -121,7 +119,7 @@ QWidget *MainLayout::makeRail()
     logout->setIconSize(QSize(16, 16));
     logout->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     logout->setAutoRaise(true);
-    logout->setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(logout);
     logout->setStyleSheet(QStringLiteral("QToolButton { color: #ff5252; font-size: 12px; padding: 2px 6px; }"));
     layout->addWidget(logout, 0, Qt::AlignHCenter);
     // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
@@ -144,7 +142,7 @@ QWidget *MainLayout::makeRail()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        pieces::makeClickable(button);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(64);
         button->setStyleSheet(
@@ -195,7 +193,7 @@ QCoro::Task<> MainLayout::signOut()
     co_await m_state->_logout();
     // The jobs stopped for the sign-out were refused new ones until it was over; the next
     // session (or this one, when the sign-out failed) may start jobs again.
-    runner->reopenAfterStopAll();
+    runner->acceptJobs(ContainerRunner::Refusal::AllStopped);
 }
 
 } // namespace corvalo

@@ -5,7 +5,6 @@
 
 #include "core/services.h"
 #include "core/screen_state.h"
-#include "ui/shell/destinations.h"
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,5 @@
 #include "ui/shell/tool_update_control.h"
+#include "ui/view_pieces.h"
 
 #include "core/jobs/progress.h"
 #include "core/screens/tool_update_state.h"
@@ -36,7 +37,7 @@ ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
     setIconSize(QSize(18, 18));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setAutoRaise(true);
-    setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setStyleSheet(
         QStringLiteral("QToolButton { color: #c4cacd; font-size: 11px; border-radius: 10px; padding: 4px 2px; }"

@@ -1,4 +1,5 @@
 #include "ui/screens/poster/frame_grid.h"
+#include "ui/view_pieces.h"
 
 #include "ui/theme.h"
 
@@ -35,7 +36,7 @@ FrameCell::FrameCell(QString path, FrameThumbnails &thumbnails, QWidget *parent)
     , m_path(std::move(path))
     , m_thumbnails(thumbnails)
 {
-    setCursor(Qt::PointingHandCursor);
+    pieces::makeClickable(this);
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -1,14 +1,12 @@
 #include "ui/screens/poster/poster_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "core/failure.h"
-#include "ui/platform/system_file_panels.h"
 #include "ui/screens/poster/frame_grid.h"
-#include "core/screens/poster_drawing.h"
 #include "ui/screens/poster/poster_preview.h"
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
@@ -20,8 +18,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-#include <random>
 
 namespace corvalo {
 
@@ -59,7 +55,7 @@ QWidget *PosterScreen::buildLeftColumn()
     m_pick = new QPushButton(icons::icon(QStringLiteral("movie"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"),
                              column);
     m_pick->setObjectName(QStringLiteral("pickVideoButton"));
-    m_pick->setIconSize(QSize(20, 20));
+    m_pick->setIconSize(pieces::iconSize);
     layout->addWidget(m_pick, 0, Qt::AlignLeft);
 
     m_status = new QLabel(column);
@@ -67,9 +63,7 @@ QWidget *PosterScreen::buildLeftColumn()
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, theme::dimmed());
-    m_status->setPalette(palette);
+    pieces::dim(m_status);
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(16);
     statusRow->addWidget(m_status, 1);
@@ -79,7 +73,7 @@ QWidget *PosterScreen::buildLeftColumn()
     m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"),
                                column);
     m_extract->setObjectName(QStringLiteral("extractFramesButton"));
-    m_extract->setIconSize(QSize(20, 20));
+    m_extract->setIconSize(pieces::iconSize);
     m_extract->setStyleSheet(
         theme::filledButtonStyle(theme::indigo(), Qt::white, QColor(0x2a, 0x31, 0x60), QColor(0xc5, 0xca, 0xe9)));
     layout->addLayout((new JobControls(m_state, column))->around(m_extract, false));
@@ -160,7 +154,7 @@ QWidget *PosterScreen::buildRightColumn()
     m_save = new QPushButton(icons::icon(QStringLiteral("save"), theme::primary()), QStringLiteral("บันทึกโปสเตอร์"),
                              column);
     m_save->setObjectName(QStringLiteral("savePosterButton"));
-    m_save->setIconSize(QSize(20, 20));
+    m_save->setIconSize(pieces::iconSize);
     layout->addWidget(m_save);
     return column;
 }

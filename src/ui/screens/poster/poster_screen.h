@@ -8,7 +8,6 @@
 #include <QSizeF>
 #include <QStringList>
 #include <QWidget>
-#include <chrono>
 #include <optional>
 class QLabel;
 class QLineEdit;

@@ -1,11 +1,11 @@
 #include "ui/screens/thumbnail/thumbnail_screen.h"
+#include "ui/view_pieces.h"
 #include "ui/job_controls.h"
 #include "ui/screen_title.h"
 
 #include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
-#include "ui/platform/system_file_panels.h"
 #include "ui/screens/thumbnail/sheet_view.h"
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
@@ -93,11 +93,11 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     m_pick = new QPushButton(icons::icon(QStringLiteral("folder"), theme::primary()), QStringLiteral("เลือกไฟล์วิดีโอ"),
                              this);
     m_pick->setObjectName(QStringLiteral("pickVideoButton"));
-    m_pick->setIconSize(QSize(20, 20));
+    m_pick->setIconSize(pieces::iconSize);
     m_start = new QPushButton(icons::icon(QStringLiteral("sparkle"), Qt::white), QStringLiteral("เริ่มสร้าง Thumbnail"),
                               this);
     m_start->setObjectName(QStringLiteral("startThumbnailButton"));
-    m_start->setIconSize(QSize(20, 20));
+    m_start->setIconSize(pieces::iconSize);
     m_start->setStyleSheet(
         theme::filledButtonStyle(theme::blueAccent(), Qt::white, QColor(0x1c, 0x22, 0x26), QColor(0x6c, 0x75, 0x7a)));
     auto *controls = new JobControls(m_state, this);
@@ -169,9 +169,7 @@ void ThumbnailScreen::redraw()
     m_start->setEnabled(!s._isGenerating);
 
     m_status->setText(s._statusMessage);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, s._isGenerating ? theme::amber() : theme::dimmed());
-    m_status->setPalette(palette);
+    pieces::setTextColour(m_status, s._isGenerating ? theme::amber() : theme::dimmed());
 
     // Handed over at every redraw: the view tests the file and reads it again when it changed.
     m_sheet->setPath(s._thumbnailPath);
