@@ -155,10 +155,12 @@ private Q_SLOTS:
         WindowNotices notices(&window);
         const QStringList texts{QStringLiteral("❌ ออกจากระบบไม่สำเร็จ: the preferences file cannot be written"),
                                 QStringLiteral("กรุณาเลือกไฟล์วิดีโอต้นฉบับก่อน")};
-        auto *bar = window.findChild<QLabel *>(QStringLiteral("notice"));
-        QVERIFY(bar);
+        // The bar is made for the first notice.
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("notice")));
         notices.show(texts[0]);
         notices.show(texts[1]);
+        auto *bar = window.findChild<QLabel *>(QStringLiteral("notice"));
+        QVERIFY(bar);
         QVERIFY(bar->isVisible());
         QCOMPARE(accessibleName(bar), texts[0]);
         QVERIFY(QTest::qWaitFor([&] { return accessibleName(bar) == texts[1]; }, 6000));
