@@ -1,5 +1,10 @@
 // Shows a log of 100,000 lines (some long enough to wrap) in the log panel, scrolls to
 // its end, then appends 1,000 more: prints the milliseconds of each step.
+//
+// Some lines hold Thai. The first Thai text a process lays out loads a Thai font and
+// the Thai word-break dictionary; in the program the screens' Thai labels have done so
+// before any log shows, so that first layout is timed on its own, before the log, and
+// printed apart.
 
 #include "core/paths.h"
 #include "core/log/live_log.h"
@@ -10,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -55,6 +61,15 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
+    {
+        QTextLayout thai(QStringLiteral("เส้นทางยาวมาก กำลังแปลงไฟล์"), panel.view()->font());
+        thai.beginLayout();
+        thai.createLine().setLineWidth(200);
+        thai.endLayout();
+    }
+    const double firstThai = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
     for (int i = 0; i < 100000; ++i)
         log.append(lines.at(i));
     const double shown = settle(panel, timer);
@@ -73,7 +88,10 @@ int main(int argc, char **argv)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    std::printf("log display: the process's first Thai text laid out (font and dictionary loaded): %.1f ms\n",
+                firstThai);
     std::printf("log display: 100000 lines shown and scrolled to the end: %.1f ms\n", shown);
+    std::printf("log display: the same with the first Thai text laid out in it: %.1f ms\n", shown + firstThai);
     std::printf("log display: 1000 more lines appended and scrolled: %.1f ms\n", appended);
     std::printf("log display: 1000 chunks of one line, each drawn in a frame of its own: %.3f ms a frame\n",
                 oneByOne / 1000);

@@ -94,7 +94,7 @@ void LogView::pushHeight(int height)
     const qsizetype i = qsizetype(m_tree.size()) + 1;
     qint64 node = height;
     for (qsizetype child = 1; child < (i & -i); child *= 2)
-        node += m_tree[size_t(i - child - 1)];
+        node += m_tree[i - child - 1];
     m_tree.push_back(node);
 }
 
@@ -107,23 +107,23 @@ void LogView::popHeight()
 int LogView::heightOf(qsizetype index) const
 {
     const qsizetype i = index + 1;
-    qint64 height = m_tree[size_t(i - 1)];
+    qint64 height = m_tree[i - 1];
     for (qsizetype child = 1; child < (i & -i); child *= 2)
-        height -= m_tree[size_t(i - child - 1)];
+        height -= m_tree[i - child - 1];
     return int(height);
 }
 
 void LogView::addToHeight(qsizetype index, int delta)
 {
     for (qsizetype i = index + 1; i <= qsizetype(m_tree.size()); i += i & -i)
-        m_tree[size_t(i - 1)] += delta;
+        m_tree[i - 1] += delta;
 }
 
 qint64 LogView::prefix(qsizetype count) const
 {
     qint64 sum = 0;
     for (qsizetype i = count; i > 0; i -= i & -i)
-        sum += m_tree[size_t(i - 1)];
+        sum += m_tree[i - 1];
     return sum;
 }
 
@@ -136,9 +136,9 @@ qsizetype LogView::lineAt(qint64 y) const
         step *= 2;
     for (; step > 0; step /= 2) {
         const qsizetype next = position + step;
-        if (next <= qsizetype(m_tree.size()) && m_tree[size_t(next - 1)] <= y) {
+        if (next <= qsizetype(m_tree.size()) && m_tree[next - 1] <= y) {
             position = next;
-            y -= m_tree[size_t(next - 1)];
+            y -= m_tree[next - 1];
         }
     }
     return std::min(position, std::max<qsizetype>(lineCount() - 1, 0));
@@ -217,7 +217,7 @@ void LogView::rebuild()
     m_exact.clear();
     m_tree.clear();
     if (m_log) {
-        m_tree.reserve(size_t(m_log->size()));
+        m_tree.reserve(m_log->size());
         for (const QString &line : m_log->lines())
             pushHeight(estimateHeight(line));
     }
