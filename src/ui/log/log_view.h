@@ -77,8 +77,8 @@ private:
 
     QPointer<LiveLog> m_log;
     LineColour m_colour;
-    std::vector<bool> m_exact;  // per line, whether its height comes from a real layout
-    QList<qint64> m_tree; // Fenwick tree over the lines' heights, 1-based (grown in place)
+    std::vector<bool> m_exact; // per line, whether its height comes from a real layout
+    QList<qint64> m_tree;      // Fenwick tree over the lines' heights, 1-based (grown in place)
     std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     qreal m_charWidth = 8;
     int m_lineSpacing = 16;
