@@ -254,20 +254,9 @@ private Q_SLOTS:
         // The remux reads a named pipe that holds half the clip and stays open, so the
         // container is still at work when the engine goes.
         const QString folder = m_dir.filePath(QStringLiteral("engine"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString source = folder + QStringLiteral("/slow.mkv");
-        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0644), 0);
-        QProcess writer;
-        writer.start(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("{ head -c %1 \"$1\"; exec sleep 600; } > \"$2\"").arg(QFileInfo(m_clip).size() / 2),
-             QStringLiteral("sh"), m_clip, source});
-        QVERIFY(writer.waitForStarted());
-        const auto stopWriter = qScopeGuard([&] {
-            writer.kill();
-            writer.waitForFinished();
-        });
+        const StallingSource stalling(m_clip, folder);
+        const QString source = stalling.path();
+        QVERIFY(!source.isEmpty());
 
         const QStringList before = containerNames();
         TestServices env;

@@ -83,23 +83,6 @@ class JobsE2eTest : public QObject
     QTemporaryDir m_dir;
     QString m_clip;
 
-    // A source that gives half the clip and then holds its pipe open: the remux runs
-    // until it is stopped.
-    QString stallingSource(const QString &folder, QProcess &writer)
-    {
-        QDir().mkpath(folder);
-        const QString source = folder + QStringLiteral("/slow.mkv");
-        if (::mkfifo(QFile::encodeName(source).constData(), 0644) != 0)
-            return {};
-        writer.start(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("{ head -c %1 \"$1\"; exec sleep 600; } > \"$2\"").arg(QFileInfo(m_clip).size() / 2),
-             QStringLiteral("sh"), m_clip, source});
-        writer.waitForStarted();
-        return source;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -114,8 +97,8 @@ private Q_SLOTS:
 
     void aRemuxLeftByItsScreenIsRefusedTwiceAndStoppedFromTheList()
     {
-        QProcess writer;
-        const QString source = stallingSource(m_dir.filePath(QStringLiteral("left")), writer);
+        const StallingSource stalling(m_clip, m_dir.filePath(QStringLiteral("left")));
+        const QString source = stalling.path();
         QVERIFY(!source.isEmpty());
         TestServices env;
         auto *state = new ConverterScreenState(env.services);
@@ -144,8 +127,6 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return env.runner.jobs().isEmpty(); }, 15000));
         QVERIFY(!QFileInfo::exists(output));
         QCOMPARE(env.runner.endedJobs().last()->summary(), JobScreenState::stoppedLine);
-        writer.kill();
-        writer.waitForFinished();
     }
 
     // The tool ended well; the client, still finishing, gets the stop and ends with 0.
@@ -213,8 +194,8 @@ private Q_SLOTS:
     {
         OddDocker odd(QStringLiteral("if [ \"$1\" = kill ]; then trap '' TERM; exec sleep 600; fi\n"
                                      "exec \"$real\" \"$@\"\n"));
-        QProcess writer;
-        const QString source = stallingSource(m_dir.filePath(QStringLiteral("quit")), writer);
+        const StallingSource stalling(m_clip, m_dir.filePath(QStringLiteral("quit")));
+        const QString source = stalling.path();
         QVERIFY(!source.isEmpty());
         TestServices env([&] { return odd.searchPath(); });
         ConverterScreenState state(env.services);
@@ -234,8 +215,6 @@ private Q_SLOTS:
         // With "kill" hung, "rm -f" removes the container; podman's waits out its 10 s stop
         // timeout first.
         QVERIFY(waitUntil([&] { return programContainers().isEmpty(); }, 25000));
-        writer.kill();
-        writer.waitForFinished();
     }
 };
 

@@ -89,17 +89,10 @@ private Q_SLOTS:
     void stoppingARemuxEndsItsContainerAndRemovesTheIncompleteFile()
     {
         const QString folder = m_dir.filePath(QStringLiteral("stop"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString source = folder + QStringLiteral("/slow.mkv");
-        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0644), 0);
         // Half the clip, then the pipe stays open for as long as the test needs.
-        QProcess writer;
-        writer.start(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("{ head -c %1 \"$1\"; exec sleep 600; } > \"$2\"").arg(QFileInfo(m_clip).size() / 2),
-             QStringLiteral("sh"), m_clip, source});
-        QVERIFY(writer.waitForStarted());
+        const StallingSource stalling(m_clip, folder);
+        const QString source = stalling.path();
+        QVERIFY(!source.isEmpty());
 
         const QStringList before = runningContainers();
         TestServices env;
@@ -127,8 +120,6 @@ private Q_SLOTS:
         QVERIFY(!state._job);
         QVERIFY(env.runner.jobs().isEmpty());
         QCOMPARE(env.runner.runningCount(), 0);
-        writer.kill();
-        writer.waitForFinished();
     }
 
     void stoppingADownloadEndsItsContainerAndKeepsThePartialFile()

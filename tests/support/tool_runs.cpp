@@ -4,8 +4,12 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <sys/stat.h>
 
 namespace corvalo::testing {
 
@@ -74,6 +78,27 @@ QStringList probedCodecs(const QJsonObject &probe)
     for (const QJsonValue &stream : streams)
         codecs.append(stream.toObject().value(QStringLiteral("codec_name")).toString());
     return codecs;
+}
+
+StallingSource::StallingSource(const QString &clip, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/slow.mkv");
+    if (!QDir().mkpath(folder) || ::mkfifo(QFile::encodeName(path).constData(), 0644) != 0)
+        return;
+    m_writer.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("{ head -c %1 \"$1\"; exec sleep 600; } > \"$2\"").arg(QFileInfo(clip).size() / 2),
+                    QStringLiteral("sh"), clip, path});
+    if (m_writer.waitForStarted())
+        m_path = path;
+}
+
+StallingSource::~StallingSource()
+{
+    if (m_writer.state() != QProcess::NotRunning) {
+        m_writer.kill();
+        m_writer.waitForFinished();
+    }
 }
 
 } // namespace corvalo::testing

@@ -3,6 +3,7 @@
 #include "core/jobs/container_runner.h"
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -63,5 +64,24 @@ double probedDuration(const QJsonObject &probe);
 
 // The codec names of a probeMedia result's streams, in stream order.
 QStringList probedCodecs(const QJsonObject &probe);
+
+// A video source at `folder`/slow.mkv that gives the first half of `clip`, then holds
+// its pipe open: a remux of it runs until it is stopped, or its engine goes. The pipe's
+// writer ends with the object.
+class StallingSource
+{
+public:
+    StallingSource(const QString &clip, const QString &folder);
+    ~StallingSource();
+    StallingSource(const StallingSource &) = delete;
+    StallingSource &operator=(const StallingSource &) = delete;
+
+    // The pipe's path, or empty when it could not be made or fed.
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QProcess m_writer;
+};
 
 } // namespace corvalo::testing
