@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QTextBoundaryFinder>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -92,6 +94,15 @@ std::optional<int> readCommandLine(const QApplication &app)
     return 1;
 }
 
+// The first Thai text laid out makes libthai read its word-break dictionary, which takes
+// several ms; the first screen's status line is Thai. A thread has it read while Qt
+// connects to the display. It is joined before any text is laid out: neither Qt's nor
+// libthai's first use of the dictionary is safe from two threads at once.
+std::jthread readThaiWordBreaks()
+{
+    return std::jthread([] { QTextBoundaryFinder(QTextBoundaryFinder::Line, QStringLiteral("ภาษาไทย")); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,12 +117,12 @@ int main(int argc, char *argv[])
             return *exitCode;
     }
 
+    std::jthread thaiWordBreaks = readThaiWordBreaks();
     QApplication app(argc, argv);
     if (const auto exitCode = readCommandLine(app))
         return *exitCode;
     QApplication::setApplicationDisplayName(QStringLiteral("Corvalo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALO_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvalo/app-icon.svg")));
     corvalo::theme::apply(app);
 
     corvalo::Services services;
@@ -120,6 +131,7 @@ int main(int argc, char *argv[])
     // job's process is gone before the runner is.
     corvalo::ContainerRunner runner;
     services.runner = &runner;
+    thaiWordBreaks.join();
     corvalo::CorvaloApp window(services, corvalo::makePage);
 
     auto panels = registerAdapter("system file panels",
@@ -151,5 +163,9 @@ int main(int argc, char *argv[])
 
     window.showSplash();
     window.show();
+    // The icon is drawn from its SVG at each size the window system takes, a few ms that
+    // the first frame need not wait for.
+    QObject::connect(&window, &corvalo::CorvaloApp::firstFrameDrawn, &window,
+                     [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvalo/app-icon.svg"))); });
     return app.exec();
 }

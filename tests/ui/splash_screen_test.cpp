@@ -1,5 +1,6 @@
 // The start-up probe: its three outcomes, retries, the download button, and outcomes
-// that arrive after the screen was replaced.
+// that arrive after the screen was replaced; and the window's word that its first frame
+// is drawn, which the start waits for with what can come later.
 
 #include "ui/shell/corvalo_app.h"
 #include "ui/theme.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvalo;
@@ -120,6 +122,22 @@ private Q_SLOTS:
         QVERIFY(testing::waitUntil([&] { return test.runner.runningCount() == 0 && fake.callCount() == 3; }));
         QTest::qWait(100); // a watch window: the late answer replaces nothing
         QCOMPARE(app.page(), gate);
+    }
+
+    void theFirstFrameIsAnnouncedOnceItIsDrawn()
+    {
+        FakeDocker fake;
+        TestServices test([&] { return fake.searchPath(); });
+        CorvaloApp app(test.services, [](Page, Services &) { return new QLabel(QStringLiteral("page")); });
+        QSignalSpy drawn(&app, &CorvaloApp::firstFrameDrawn);
+        app.setPage(new QLabel(QStringLiteral("first")));
+        QCOMPARE(drawn.count(), 0);
+        app.show();
+        QVERIFY(drawn.wait());
+        app.repaint();
+        app.setPage(new QLabel(QStringLiteral("second")));
+        QTest::qWait(50); // a watch window: later frames say nothing
+        QCOMPARE(drawn.count(), 1);
     }
 
     void downloadButtonOpensThePageWhenItCan()

@@ -42,6 +42,16 @@ void CorvaloApp::showSplash()
     setPage(m_factory(Page::Splash, m_services));
 }
 
+void CorvaloApp::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_drawn)
+        return;
+    m_drawn = true;
+    // Queued: the frame being drawn reaches the screen first.
+    QTimer::singleShot(0, this, &CorvaloApp::firstFrameDrawn);
+}
+
 void CorvaloApp::setPage(QWidget *page)
 {
     if (m_page) {

@@ -40,9 +40,15 @@ public:
     bool isShown(const QObject *part) const override;
     bool replace(const QObject *part, Page page) override;
 
+Q_SIGNALS:
+    // The window has drawn its first frame: for work that the start needs soon, but not
+    // before the user sees the window. Emitted once, from the event loop.
+    void firstFrameDrawn();
+
 protected:
     // While jobs run, closing asks first; confirmed, the jobs stop before the window goes.
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<> confirmClose();
@@ -51,6 +57,7 @@ private:
     qint64 m_longJob = longJobMilliseconds;
     bool m_mayClose = false;
     bool m_asking = false;
+    bool m_drawn = false;
     PageFactory m_factory;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_page;
