@@ -15,9 +15,10 @@ namespace corvalo {
 SplashScreen::SplashScreen(const Services &services, QWidget *parent)
     : QWidget(parent)
     , m_state(new SplashScreenState(services, this))
+    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("splashScreen"));
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = m_layout;
     layout->setSpacing(20);
     layout->addStretch(1);
 
@@ -50,24 +51,8 @@ SplashScreen::SplashScreen(const Services &services, QWidget *parent)
     m_status->setFont(statusFont);
     layout->addWidget(m_status);
 
-    m_download = new QPushButton(icons::icon(QStringLiteral("download"), QColor(0x00, 0x35, 0x45)),
-                                 // "&&" shows one "&" rather than marking a shortcut letter.
-                                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี && เบาที่สุดสำหรับ Mac)"), this);
-    m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
-    m_download->setIconSize(pieces::iconSize);
-    pieces::makeClickable(m_download);
-    m_download->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
-    layout->addWidget(m_download, 0, Qt::AlignHCenter);
-
-    m_retry = new QPushButton(QStringLiteral("ติดตั้งและเปิดโปรแกรมแล้ว? ลองเช็คอีกครั้ง"), this);
-    m_retry->setObjectName(QStringLiteral("retryButton"));
-    m_retry->setFlat(true);
-    pieces::makeClickable(m_retry);
-    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    connect(m_download, &QPushButton::clicked, m_state, &SplashScreenState::_downloadOrbStack);
-    connect(m_retry, &QPushButton::clicked, m_state, [state = m_state] { state->_checkSystemRequirements(); });
     connect(m_state, &ScreenState::changed, this, &SplashScreen::redraw);
     connect(m_state, &SplashScreenState::engineReady, this,
             [this, &services] { services.navigator->replace(this, Page::AuthGate); });
@@ -83,14 +68,41 @@ void SplashScreen::showEvent(QShowEvent *event)
     }
 }
 
+void SplashScreen::addSetupButtons()
+{
+    m_download = new QPushButton(icons::icon(QStringLiteral("download"), QColor(0x00, 0x35, 0x45)),
+                                 // "&&" shows one "&" rather than marking a shortcut letter.
+                                 QStringLiteral("ดาวน์โหลด OrbStack (ฟรี && เบาที่สุดสำหรับ Mac)"), this);
+    m_download->setObjectName(QStringLiteral("downloadOrbStackButton"));
+    m_download->setIconSize(pieces::iconSize);
+    pieces::makeClickable(m_download);
+    m_download->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
+
+    m_retry = new QPushButton(QStringLiteral("ติดตั้งและเปิดโปรแกรมแล้ว? ลองเช็คอีกครั้ง"), this);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_retry->setFlat(true);
+    pieces::makeClickable(m_retry);
+
+    // Below the status line, above the closing stretch.
+    const int end = m_layout->count() - 1;
+    m_layout->insertWidget(end, m_download, 0, Qt::AlignHCenter);
+    m_layout->insertWidget(end + 1, m_retry, 0, Qt::AlignHCenter);
+    connect(m_download, &QPushButton::clicked, m_state, &SplashScreenState::_downloadOrbStack);
+    connect(m_retry, &QPushButton::clicked, m_state, [state = m_state] { state->_checkSystemRequirements(); });
+}
+
 void SplashScreen::redraw()
 {
     const bool needsSetup = m_state->_needsSetup;
+    if (needsSetup && !m_download)
+        addSetupButtons();
     m_spinner->setVisible(!needsSetup);
     m_status->setText(m_state->_statusMessage);
     pieces::setTextColour(m_status, needsSetup ? theme::amber() : theme::dimmed());
-    m_download->setVisible(needsSetup);
-    m_retry->setVisible(needsSetup);
+    if (m_download) {
+        m_download->setVisible(needsSetup);
+        m_retry->setVisible(needsSetup);
+    }
 }
 
 } // namespace corvalo

@@ -8,6 +8,7 @@
 #include <QWidget>
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace corvalo {
 
@@ -26,12 +27,16 @@ protected:
 
 private:
     void redraw();
+    // The download and retry buttons, made when the engine check first asks for a setup:
+    // most starts never show them, and the start's first window need not build them.
+    void addSetupButtons();
 
     SplashScreenState *m_state;
+    QVBoxLayout *m_layout;
     Spinner *m_spinner;
     QLabel *m_status;
-    QPushButton *m_download;
-    QPushButton *m_retry;
+    QPushButton *m_download = nullptr;
+    QPushButton *m_retry = nullptr;
     bool m_probeStarted = false;
 };
 
