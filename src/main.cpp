@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QTextBoundaryFinder>
 
@@ -103,6 +104,19 @@ std::jthread readThaiWordBreaks()
     return std::jthread([] { QTextBoundaryFinder(QTextBoundaryFinder::Line, QStringLiteral("ภาษาไทย")); });
 }
 
+// Qt's accessibility bridge connects to the session bus with the first widget, and waits
+// for it; where the session has no bus running, libdbus starts one first, which takes
+// tens of ms. A thread connects while the theme loads the fonts; the bridge then finds
+// the connection made, or waits only for the rest of it. Other systems have no such bus.
+std::jthread connectSessionBus()
+{
+#if defined(Q_OS_LINUX)
+    return std::jthread([] { QDBusConnection::sessionBus(); });
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -121,6 +135,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const auto exitCode = readCommandLine(app))
         return *exitCode;
+    std::jthread sessionBus = connectSessionBus();
     QApplication::setApplicationDisplayName(QStringLiteral("Corvalo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALO_APP_ID));
     corvalo::theme::apply(app);
