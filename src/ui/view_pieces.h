@@ -6,18 +6,24 @@
 
 class QHBoxLayout;
 class QIcon;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
 // Small pieces that the screens share, so that every screen draws them alike: the size
 // of their icons, the pointing hand over what takes a click, text in a colour (the
 // dimmed one of captions and quiet lines), and the row of a pick button with the label
-// that shows what was chosen.
+// that shows what was chosen, and the icon in front of a field's text.
 namespace corvalo::pieces {
 
 // The icons on the screens' buttons and in front of their fields.
 inline constexpr int iconPixels = 20;
 inline constexpr QSize iconSize{iconPixels, iconPixels};
+
+// Shows `icon` at iconSize in front of the field's text, inside its frame. It is a
+// picture only: a line edit's own leading action would be a nameless button to
+// assistive technology, and one that does nothing. Clicks on it reach the field.
+void addLeadingIcon(QLineEdit *field, const QIcon &icon);
 
 // Shows the pointing hand over a control that acts on a click.
 void makeClickable(QWidget *control);

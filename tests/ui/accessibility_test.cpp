@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -76,6 +77,11 @@ private Q_SLOTS:
         for (QWidget *control : controls)
             QVERIFY2(!accessibleName(control).isEmpty(),
                      qPrintable(describe(control) + QStringLiteral(" has no name")));
+        // A button that takes no focus is still announced as one: a field's icon is none.
+        for (QAbstractButton *button : main.findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(&main))
+                QVERIFY2(!accessibleName(button).isEmpty(),
+                         qPrintable(describe(button) + QStringLiteral(" has no name")));
 
         // Tab from the first destination visits every control once before it comes back.
         QList<QWidget *> visited;

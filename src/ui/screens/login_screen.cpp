@@ -18,7 +18,7 @@ namespace {
 QLineEdit *outlinedField(const QString &icon, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
-    field->addAction(icons::icon(icon, theme::dimmed()), QLineEdit::LeadingPosition);
+    pieces::addLeadingIcon(field, icons::icon(icon, theme::dimmed()));
     field->setMinimumHeight(48);
     field->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #5f6b71; border-radius: 6px; padding: 4px 8px; font-size: 15px; }"

@@ -85,7 +85,7 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_proxyEdit = new QLineEdit(this);
     m_proxyEdit->setObjectName(QStringLiteral("proxyField"));
     m_proxyEdit->setMinimumHeight(36);
-    m_proxyEdit->addAction(icons::icon(QStringLiteral("lock"), theme::dimmed()), QLineEdit::LeadingPosition);
+    pieces::addLeadingIcon(m_proxyEdit, icons::icon(QStringLiteral("lock"), theme::dimmed()));
     proxyCaption->setBuddy(m_proxyEdit);
     layout->addWidget(m_proxyEdit);
 

@@ -138,7 +138,7 @@ QWidget *PosterScreen::buildRightColumn()
     field->setSpacing(4);
     m_title = new QLineEdit(column);
     m_title->setObjectName(QStringLiteral("posterTitleField"));
-    m_title->addAction(icons::icon(QStringLiteral("text_format"), theme::primary()), QLineEdit::LeadingPosition);
+    pieces::addLeadingIcon(m_title, icons::icon(QStringLiteral("text_format"), theme::primary()));
     auto *caption = new QLabel(QStringLiteral("ข้อความที่จะแทรกบนโปสเตอร์"), column);
     caption->setObjectName(QStringLiteral("posterTitleFieldCaption"));
     caption->setBuddy(m_title);
