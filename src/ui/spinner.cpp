@@ -22,7 +22,7 @@ Spinner::Spinner(int size, int stroke, QColor colour, QWidget *parent)
     , m_turn(new AnimationClock(this, turnMilliseconds))
 {
     setObjectName(QStringLiteral("spinner"));
-    setAccessibleName(QStringLiteral("Loading"));
+    setAccessibleName(QStringLiteral("กำลังโหลด")); // read out to the user, who reads Thai
     setFixedSize(size, size);
 }
 

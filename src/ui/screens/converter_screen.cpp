@@ -46,7 +46,6 @@ ConverterScreen::ConverterScreen(Services &services, QWidget *parent)
     formatRow->addWidget(formatCaption);
     auto *formatIcon = new QLabel(this);
     formatIcon->setObjectName(QStringLiteral("formatIcon"));
-    formatIcon->setAccessibleName(QStringLiteral("transform"));
     formatIcon->setPixmap(icons::pixmap(QStringLiteral("transform"), theme::dimmed(), pieces::iconPixels));
     formatRow->addWidget(formatIcon);
     m_formatBox = new QComboBox(this);

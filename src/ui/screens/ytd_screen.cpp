@@ -46,7 +46,6 @@ QWidget *dropDownField(const QString &caption, const QString &iconName, QComboBo
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(field);
     icon->setObjectName(box->objectName() + QStringLiteral("Icon"));
-    icon->setAccessibleName(iconName);
     icon->setPixmap(icons::pixmap(iconName, theme::dimmed(), pieces::iconPixels));
     row->addWidget(icon);
     box->setParent(field);
