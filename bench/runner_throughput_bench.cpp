@@ -8,7 +8,7 @@
 #include "core/log/live_log.h"
 #include "ui/log/log_panel.h"
 #include "ui/log/log_view.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/log_screen_state.h"
 #include "support/test_services.h"
 

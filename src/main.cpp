@@ -12,7 +12,7 @@
 #include "core/session/credential_store.h"
 #include "core/session/preferences_store.h"
 #include "core/settings/settings.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/job_spine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -142,10 +142,10 @@ int main(int argc, char *argv[])
 
     corvalo::Services services;
     services.settings = corvalo::Settings::load();
-    // The runner before the window: the window follows its jobs from the start, and every
-    // job's process is gone before the runner is.
-    corvalo::ContainerRunner runner;
-    services.runner = &runner;
+    // The rooms of a job before the window: the window follows the jobs from the start,
+    // and every job's process is gone before the runner is.
+    corvalo::JobSpine spine;
+    spine.lendTo(services);
     thaiWordBreaks.join();
     corvalo::CorvaloApp window(services, corvalo::makePage);
 

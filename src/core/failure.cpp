@@ -2,8 +2,9 @@
 
 namespace corvalo {
 
-Failure::Failure(const QString &description)
+Failure::Failure(const QString &description, const QString &explanation)
     : std::runtime_error(description.toStdString())
+    , m_explanation(explanation)
 {
 }
 

@@ -13,8 +13,14 @@ namespace corvalo {
 class Failure : public std::runtime_error
 {
 public:
-    explicit Failure(const QString &description);
+    explicit Failure(const QString &description, const QString &explanation = {});
     QString description() const;
+    // What a known rule says of the failure ("💡 ..."), where the step that threw knew
+    // it; empty otherwise.
+    QString explanation() const { return m_explanation; }
+
+private:
+    QString m_explanation;
 };
 
 // The description of any exception: a Failure's own, what() read as UTF-8 otherwise.

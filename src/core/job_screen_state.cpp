@@ -1,9 +1,9 @@
 #include "core/job_screen_state.h"
 
-#include "core/jobs/container_runner.h"
 #include "core/jobs/job.h"
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/explanations.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/platform/url_opener.h"
@@ -93,23 +93,23 @@ void JobScreenState::rememberFolder(const QString &path)
     places::remember(m_services.preferences, m_place, path);
 }
 
-bool JobScreenState::refuseClaimed(const QStringList &claims) const
+bool JobScreenState::refuseClaimed(const Claims &claims) const
 {
-    const Job *running = m_services.runner->jobClaiming(claims);
+    const Job *running = m_services.jobs->claiming(claims);
     if (!running)
         return false;
     m_services.notices->show(claimedNotice + running->description());
     return true;
 }
 
-QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, QString description, JobBody body,
-                                           QStringList claims)
+QCoro::Task<JobResult> JobScreenState::runJob(QString description, JobBody body, Claims claims)
 {
     QPointer<JobScreenState> self(this);
-    // A job whose start awaited something (a question, a store) may find the runner
-    // closed to new jobs by then: it ends as a failure that says why.
-    const QString refusal = runner.refusal();
-    const QPointer<Job> job = runner.beginJob(description, claims);
+    SessionJobs &jobs = *m_services.jobs;
+    // A job whose start awaited something (a question, a store) may find new jobs
+    // refused by then: it ends as a failure that says why.
+    const QString refusal = jobs.refusal();
+    const QPointer<Job> job = jobs.begin(description, claims);
     update([&] {
         _job = job;
         _progress = {};
@@ -133,54 +133,55 @@ QCoro::Task<JobEnd> JobScreenState::runJob(ContainerRunner &runner, QString desc
         showFetch(std::nullopt);
         _setProgress(m_progressBeforeFetch);
     });
-    JobEnd end;
+    JobResult result;
+    std::optional<Failure> failure;
     if (!refusal.isEmpty()) {
-        end.failure = refusal;
+        failure.emplace(refusal);
     } else {
         QCoro::Task<> steps = body(job);
         try {
-            end.failure = co_await failureOf(std::move(steps));
+            failure = co_await failureOf(std::move(steps));
         } catch (const JobStopped &) {
-            end.stopped = true;
+            result.stopped = true;
         }
     }
-    if (end.failure) {
-        end.explanation = job && !job->explanation().isEmpty() ? std::optional<QString>(job->explanation())
-                                                               : explain::forStartFailure(*end.failure);
+    if (failure) {
+        result.failure = failure->description();
+        result.explanation = failure->explanation().isEmpty() ? explain::forStartFailure(*result.failure)
+                                                               : std::optional<QString>(failure->explanation());
     }
     if (job) {
-        if (end.stopped)
-            job->setExplanation(QString());
-        else if (end.explanation)
-            job->setExplanation(*end.explanation);
-        if (const std::optional<QString> line = endLine(end, QStringLiteral("❌ ") + description + QStringLiteral(": ")))
-            job->setSummary(*line);
-        else if (job->summary().isEmpty())
-            job->setSummary(self ? self->endSummary() : description);
+        if (result.stopped)
+            job->end({JobOutcome::Stopped, stoppedLine, {}});
+        else if (failure)
+            job->end({JobOutcome::Failed, QStringLiteral("❌ ") + description + QStringLiteral(": ") + *result.failure,
+                      result.explanation.value_or(QString())});
+        else if (!job->ending())
+            job->end({JobOutcome::Done, self ? self->endSummary() : description, {}});
         // What the screen offers to show is what the jobs list offers too.
-        if (!end.stopped && !end.failure && !job->output() && self && _revealPath)
+        if (job->ending()->outcome == JobOutcome::Done && !job->output() && self && _revealPath)
             job->setOutput(*_revealPath);
     }
-    runner.endJob(job);
+    jobs.end(job);
     if (self) {
         update([&] {
             _job = nullptr;
             _progress = {};
         });
     }
-    co_return end;
+    co_return result;
 }
 
 bool JobScreenState::refusedByRunner()
 {
-    const QString refusal = m_services.runner->refusal();
+    const QString refusal = m_services.jobs->refusal();
     if (refusal.isEmpty())
         return false;
     m_services.notices->show(refusal);
     return true;
 }
 
-std::optional<QString> JobScreenState::endLine(const JobEnd &end, const QString &failurePrefix)
+std::optional<QString> JobScreenState::endLine(const JobResult &end, const QString &failurePrefix)
 {
     if (end.stopped)
         return stoppedLine;
@@ -189,7 +190,7 @@ std::optional<QString> JobScreenState::endLine(const JobEnd &end, const QString 
     return std::nullopt;
 }
 
-std::optional<QString> JobScreenState::endText(const JobEnd &end, const QString &failurePrefix)
+std::optional<QString> JobScreenState::endText(const JobResult &end, const QString &failurePrefix)
 {
     std::optional<QString> text = endLine(end, failurePrefix);
     if (text && !end.stopped && end.explanation) {

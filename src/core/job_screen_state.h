@@ -16,11 +16,11 @@
 
 namespace corvalo {
 
-class ContainerRunner;
-
-// How a job ended: stopped by the user, or else with its failure when it had one, and
-// what a known rule says of that failure ("💡 ...").
-struct JobEnd
+// How a screen's job ended, as the screen reports it: stopped by the user, or else with
+// the failure it threw when it had one, and what a known rule says of that failure
+// ("💡 ..."). A job that ended on its own (a tool that failed included) has neither: its
+// steps reported it already, and recorded it on the job.
+struct JobResult
 {
     bool stopped = false;
     std::optional<QString> failure;
@@ -45,9 +45,9 @@ public:
         "⚠️ มีงานที่กำลังทำกับไฟล์นี้อยู่แล้ว: ");
     // The line that tells how a job that did not end well ended: the stop line, or
     // `failurePrefix` followed by the failure. Nothing for a job that ended well.
-    static std::optional<QString> endLine(const JobEnd &end, const QString &failurePrefix);
+    static std::optional<QString> endLine(const JobResult &end, const QString &failurePrefix);
     // The same with the failure's explanation, when a rule knows it, as a line of its own.
-    static std::optional<QString> endText(const JobEnd &end, const QString &failurePrefix);
+    static std::optional<QString> endText(const JobResult &end, const QString &failurePrefix);
 
     // A tool screen of `services` that takes its input by `pickRule`; `place` names the
     // screen where its panels' last folder is kept ("converter").
@@ -102,22 +102,24 @@ protected:
     // Keeps the folder of `path` as the one last used on this screen.
     void rememberFolder(const QString &path);
 
-    // True, after a notice that names the running job, when another running job writes
-    // one of `claims` (see Job::claims()): the caller then starts nothing. Call it with
+    // True, after a notice that names the running job, when another running job's claims
+    // collide with `claims` (see Claims): the caller then starts nothing. Call it with
     // nothing awaited between it and runJob(), so that no job can slip in between.
-    bool refuseClaimed(const QStringList &claims) const;
+    bool refuseClaimed(const Claims &claims) const;
 
-    // Runs `body` as this screen's job, listed by the runner as `description` until it
-    // ends and claiming `claims`; `body` hands the job to every tool run, reports its
-    // progress on the job (the screen's bar follows it while the screen is there), and
-    // sets the job's summary and output when it ends on its own (a failure thrown or a
-    // stop gets a summary here). A body that throws after a tool's failure sets the job's
-    // explanation first; for any other failure thrown the explanation comes from the
-    // failure's description; a stop has none. Yields how it ended: stopped only when a stop ended a
-    // step (JobStopped), not when it came after the last one had finished. The job runs
-    // on when the screen is discarded.
-    // It keeps `description`, `body` and `claims` itself for as long as the job runs.
-    QCoro::Task<JobEnd> runJob(ContainerRunner &runner, QString description, JobBody body, QStringList claims = {});
+    // Runs `body` as this screen's job, listed with the session's jobs as `description`
+    // until it ends and claiming `claims`; `body` hands the job to every tool run and
+    // reports its progress on the job (the screen's bar follows it while the screen is
+    // there). A step that knows how the job ended records it on the job (Job::end())
+    // before it looks whether the screen is still there; here the end is recorded for a
+    // stop ("⏹️ ..."), for a failure thrown ("❌ <description>: <failure>", with the
+    // failure's explanation, or the rule's for a step that could not run), and for a body
+    // that ended without recording (Done, with endSummary() while the screen is there, or
+    // the description). Yields how it ended for the screen: stopped only when a stop
+    // ended a step (JobStopped), not when it came after the last one had finished. The
+    // job runs on when the screen is discarded. It keeps `description`, `body` and
+    // `claims` itself for as long as the job runs.
+    QCoro::Task<JobResult> runJob(QString description, JobBody body, Claims claims = {});
 
 private:
     // The services of a screen that takes no input; before m_services, which refers to it.

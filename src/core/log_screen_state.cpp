@@ -25,7 +25,7 @@ void LogScreenState::_reportFailure(const std::optional<QString> &failure, const
         update([&] { _logs->append(prefix + *failure); });
 }
 
-void LogScreenState::_reportEnd(const JobEnd &end, const QString &prefix)
+void LogScreenState::_reportEnd(const JobResult &end, const QString &prefix)
 {
     if (const std::optional<QString> line = endLine(end, prefix)) {
         update([&] {

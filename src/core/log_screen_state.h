@@ -28,7 +28,7 @@ public:
     void _reportFailure(const std::optional<QString> &failure, const QString &prefix);
     // The stop line when the user stopped the job, else the failure as above and its
     // explanation, when a rule knows it, on the next line.
-    void _reportEnd(const JobEnd &end, const QString &prefix);
+    void _reportEnd(const JobResult &end, const QString &prefix);
 
 Q_SIGNALS:
     void scrollToBottomRequested();

@@ -12,7 +12,10 @@ Services::Services()
     , notices(&m_absent->notices)
     , notifier(&m_absent->notifier)
     , urls(&m_absent->urls)
-    , runner(&m_absent->runner)
+    , runner(&m_absent->spine.runner)
+    , images(&m_absent->spine.images)
+    , containerUser(&m_absent->spine.user)
+    , jobs(&m_absent->spine.jobs)
     , navigator(&m_absent->navigator)
 {
 }

@@ -7,6 +7,9 @@
 namespace corvalo {
 
 class ContainerRunner;
+class ContainerUser;
+class SessionJobs;
+class ToolImages;
 class CredentialStore;
 class DesktopNotifier;
 class FilePanels;
@@ -42,7 +45,12 @@ public:
     Notices *notices;
     DesktopNotifier *notifier;
     UrlOpener *urls;
+    // The rooms of a job (see JobSpine): the runner of `docker` clients, the tools'
+    // images, the containers' user, and the jobs of the session.
     ContainerRunner *runner;
+    ToolImages *images;
+    ContainerUser *containerUser;
+    SessionJobs *jobs;
     Navigator *navigator;
 };
 

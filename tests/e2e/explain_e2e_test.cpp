@@ -9,6 +9,7 @@
 
 #include "core/commands/docker.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
@@ -51,9 +52,9 @@ struct EndedJobs
 {
     QStringList summaries;
     QStringList explanations;
-    explicit EndedJobs(ContainerRunner &runner)
+    explicit EndedJobs(SessionJobs &sessionJobs)
     {
-        QObject::connect(&runner, &ContainerRunner::jobEnded, &runner, [this](Job *job) {
+        QObject::connect(&sessionJobs, &SessionJobs::jobEnded, &sessionJobs, [this](Job *job) {
             summaries.append(job->summary());
             explanations.append(job->explanation());
         });
@@ -149,6 +150,7 @@ private Q_SLOTS:
         CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::ytdlpImage}));
         QVERIFY(m_dir.isValid());
         ContainerRunner runner;
+        SessionJobs sessionJobs(runner);
         const RunResult made = makeTestClip(runner, m_dir.path(), QStringLiteral("clip.mkv"),
                                             {.seconds = 20, .size = QStringLiteral("640x360"), .quick = false});
         QVERIFY2(made.exitCode == 0, describe(made).constData());
@@ -160,7 +162,7 @@ private Q_SLOTS:
     {
         const QString source = placeClip(QStringLiteral("webm"));
         TestServices env;
-        EndedJobs ended(env.runner);
+        EndedJobs ended(env.jobs);
         ConverterScreenState state(env.services);
         state._selectedFilePath = source;
         state._selectFormat(QStringLiteral("WEBM"));
@@ -196,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(server.listen());
 
         TestServices env;
-        EndedJobs ended(env.runner);
+        EndedJobs ended(env.jobs);
         YtdScreenState state(env.services);
         state._selectFormat(ytd::defaultFormat);
         const QString folder = m_dir.filePath(QStringLiteral("downloads"));
@@ -231,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_clip, disk + QStringLiteral("/clip.mkv")));
 
         TestServices env;
-        EndedJobs ended(env.runner);
+        EndedJobs ended(env.jobs);
         ConverterScreenState state(env.services);
         state._selectedFilePath = disk + QStringLiteral("/clip.mkv");
         state._selectFormat(QStringLiteral("MP4"));
@@ -260,7 +262,7 @@ private Q_SLOTS:
 
         const QStringList before = containerNames();
         TestServices env;
-        EndedJobs ended(env.runner);
+        EndedJobs ended(env.jobs);
         ConverterScreenState state(env.services);
         state._selectedFilePath = source;
         auto conversion = state._startConversion();

@@ -9,6 +9,7 @@
 
 #include "core/commands/docker.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/session_jobs.h"
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
 #include "ui/shell/corvalo_app.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
         CORVALO_REQUIRE_ENGINE(QStringList{commands::ffmpegImage});
         QVERIFY(m_dir.isValid());
         ContainerRunner runner;
+        SessionJobs sessionJobs(runner);
         const RunResult made = makeTestClip(runner, m_dir.path(), QStringLiteral("clip.mkv"),
                                             {.seconds = 5, .size = QStringLiteral("320x240"), .quick = false});
         QVERIFY2(made.exitCode == 0, describe(made).constData());
@@ -114,19 +116,19 @@ private Q_SLOTS:
         QCoro::waitFor(again._startConversion());
         QCOMPARE(env.notices.texts(), QStringList{JobScreenState::claimedNotice + QStringLiteral("แปลงไฟล์ slow.mkv")});
         QCOMPARE(programContainers().size(), 1);
-        QCOMPARE(env.runner.jobs().size(), 1);
+        QCOMPARE(env.jobs.running().size(), 1);
 
         delete state; // the converter is left; its job runs on
-        JobsList list(env.runner, env.urls);
+        JobsList list(env.jobs, env.urls);
         list.show();
         const QList<QPushButton *> stops = list.findChildren<QPushButton *>(QStringLiteral("jobStopButton"));
         QCOMPARE(stops.size(), 1);
         QCOMPARE(stops.first()->accessibleName(), QStringLiteral("หยุด"));
         QTest::mouseClick(stops.first(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return programContainers().isEmpty(); }, 5000));
-        QVERIFY(waitUntil([&] { return env.runner.jobs().isEmpty(); }, 15000));
+        QVERIFY(waitUntil([&] { return env.jobs.running().isEmpty(); }, 15000));
         QVERIFY(!QFileInfo::exists(output));
-        QCOMPARE(env.runner.endedJobs().last()->summary(), JobScreenState::stoppedLine);
+        QCOMPARE(env.jobs.ended().last()->summary(), JobScreenState::stoppedLine);
     }
 
     // The tool ended well; the client, still finishing, gets the stop and ends with 0.
@@ -165,7 +167,8 @@ private Q_SLOTS:
                            "  : > \"$marks/created\"; exec sleep 600; fi\n"
                            "exec \"$real\" \"$@\"\n"));
         ContainerRunner runner([&] { return odd.searchPath(); });
-        Job *job = runner.beginJob(QStringLiteral("ffmpeg"));
+        SessionJobs sessionJobs(runner);
+        Job *job = sessionJobs.begin(QStringLiteral("ffmpeg"));
         QStringList arguments = commands::runIn(m_dir.path(), commands::dataFolder, commands::ffmpegImage);
         arguments += {QStringLiteral("ffmpeg"), QStringLiteral("-version")};
         bool stopped = false;

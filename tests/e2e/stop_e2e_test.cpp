@@ -104,8 +104,8 @@ private Q_SLOTS:
                  qPrintable(state._logs->lines().join(u'\n')));
         QVERIFY(state._isConverting);
         QVERIFY(state._job);
-        QCOMPARE(env.runner.jobs().size(), 1);
-        QCOMPARE(env.runner.jobs().first()->description(), QStringLiteral("แปลงไฟล์ slow.mkv"));
+        QCOMPARE(env.jobs.running().size(), 1);
+        QCOMPARE(env.jobs.running().first()->description(), QStringLiteral("แปลงไฟล์ slow.mkv"));
         QCOMPARE(runningContainers().size(), before.size() + 1);
 
         QElapsedTimer clock;
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY2(state._logs->last() == JobScreenState::stoppedLine, qPrintable(state._logs->lines().join(u'\n')));
         QVERIFY(!QFileInfo::exists(output));
         QVERIFY(!state._job);
-        QVERIFY(env.runner.jobs().isEmpty());
+        QVERIFY(env.jobs.running().isEmpty());
         QCOMPARE(env.runner.runningCount(), 0);
     }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY2(state._logs->last() == JobScreenState::stoppedLine, qPrintable(state._logs->lines().join(u'\n')));
         QVERIFY(state._logs->lines().filter(QStringLiteral("🎉")).isEmpty());
         QVERIFY(!partial().isEmpty()); // the downloader resumes it next time
-        QVERIFY(env.runner.jobs().isEmpty());
+        QVERIFY(env.jobs.running().isEmpty());
     }
 
     void stoppingAllEndsEveryJob()
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QList<int> codes;
         QList<bool> stopped;
         auto run = [&](const QString &what) -> QCoro::Task<> {
-            Job *job = env.runner.beginJob(what);
+            Job *job = env.jobs.begin(what);
             QStringList arguments = commands::runIn(m_dir.path(), commands::dataFolder, commands::ffmpegImage);
             arguments += QStringLiteral("ffmpeg -v error -re -f lavfi -i testsrc -t 600 -f null -").split(u' ');
             try {
@@ -169,13 +169,13 @@ private Q_SLOTS:
             } catch (const JobStopped &) {
                 stopped.append(true);
             }
-            env.runner.endJob(job);
+            env.jobs.end(job);
         };
         auto first = run(QStringLiteral("one"));
         auto second = run(QStringLiteral("two"));
         QVERIFY(waitUntil([&] { return runningContainers().size() == before.size() + 2; }, 60000));
-        QCOMPARE(env.runner.jobs().size(), 2);
-        QCoro::waitFor(env.runner.stopAll());
+        QCOMPARE(env.jobs.running().size(), 2);
+        QCoro::waitFor(env.jobs.stopAll());
         QCOMPARE(env.runner.runningCount(), 0);
         QVERIFY(waitUntil([&] { return runningContainers().size() == before.size(); }, 5000));
         QVERIFY(waitUntil([&] { return stopped.size() == 2; }, 5000));

@@ -48,14 +48,14 @@ QCoro::Task<std::optional<QString>> ScriptedFilePanels::chooseFolder(std::option
 
 TestServices::TestServices(ContainerRunner::SearchPath searchPath)
     : preferences(PreferencesStore::atFile(folder.filePath(QStringLiteral("preferences.ini"))))
-    , runner(std::move(searchPath))
+    , spine(std::move(searchPath))
 {
     services.settings = Settings::defaults();
     services.preferences = preferences.get();
     services.panels = &panels;
     services.notices = &notices;
     services.urls = &urls;
-    services.runner = &runner;
+    spine.lendTo(services);
     services.navigator = &navigator;
 }
 

@@ -6,7 +6,7 @@
 #include "core/platform/notices.h"
 #include "core/platform/url_opener.h"
 #include "core/session/preferences_store.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/job_spine.h"
 
 #include <QList>
 #include <QQueue>
@@ -91,7 +91,7 @@ public:
 };
 
 // The adapters of a test: a temporary preferences file, scripted panels, recorded
-// notices and navigation, and a real runner over the given search path.
+// notices and navigation, and the real rooms of a job over the given search path.
 class TestServices
 {
 public:
@@ -104,7 +104,11 @@ public:
     RecordingNotices notices;
     RecordingUrlOpener urls;
     RecordingNavigator navigator;
-    ContainerRunner runner;
+    JobSpine spine;
+    ContainerRunner &runner = spine.runner;
+    SessionJobs &jobs = spine.jobs;
+    ToolImages &images = spine.images;
+    ContainerUser &user = spine.user;
 };
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.

@@ -382,8 +382,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(b), QByteArray("B.mkv"));
         QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("B"))));
         // B was never reached: the job says so.
-        QCOMPARE(f.t.runner.endedJobs().size(), 1);
-        QCOMPARE(f.t.runner.endedJobs().first()->notRun(), 1);
+        QCOMPARE(f.t.jobs.ended().size(), 1);
+        QCOMPARE(f.t.jobs.ended().first()->notRun(), 1);
     }
 };
 

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!stop->isVisible());
         QVERIFY(!bar->isVisible());
         QCOMPARE(e.env.runner.runningCount(), 0);
-        QVERIFY(e.env.runner.jobs().isEmpty());
+        QVERIFY(e.env.jobs.running().isEmpty());
     }
 
     void stillsCountTowardsTheBar()
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(run.mid(0, 2), (QStringList{QStringLiteral("run"), QStringLiteral("--name")}));
         QCOMPARE(e.fake.arguments(2), (QStringList{QStringLiteral("kill"), run.at(2)}));
         QCOMPARE(e.fake.arguments(3), (QStringList{QStringLiteral("rm"), QStringLiteral("-f"), run.at(2)}));
-        QVERIFY(e.env.runner.jobs().isEmpty());
+        QVERIFY(e.env.jobs.running().isEmpty());
     }
 
     void closingAsksWhileJobsRun()
@@ -166,7 +166,7 @@ private Q_SLOTS:
         TestServices test;
         CorvaloApp window(test.services, [](Page, Services &) { return new QWidget; });
         window.show();
-        Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
+        Job *job = test.jobs.begin(QStringLiteral("แปลงไฟล์ movie.mkv"));
 
         QCloseEvent first; // the window system's close, as the title bar's button sends it
         QApplication::sendEvent(&window, &first);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(box, "confirmStopButton"), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return job->isStopRequested(); }));
         QVERIFY(waitUntil([&] { return !window.isVisible(); }));
-        test.runner.endJob(job);
+        test.jobs.end(job);
     }
 
     void aLongJobEndingElsewhereIsAnnounced_data()
@@ -229,11 +229,10 @@ private Q_SLOTS:
         QWidget *front = active ? static_cast<QWidget *>(&window) : &elsewhere;
         front->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(front));
-        Job *job = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
+        Job *job = test.jobs.begin(QStringLiteral("แปลงไฟล์ movie.mkv"));
         QVERIFY(waitUntil([&] { return job->elapsed() > 0; })); // longer than the threshold of 0
-        job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4"));
-        job->setExplanation(explanation);
-        test.runner.endJob(job);
+        job->end({JobOutcome::Done, QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4"), explanation});
+        test.jobs.end(job);
         // The explanation of a failure, when there is one, stands under the summary.
         const QString body = QStringLiteral("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4")
                              + (explanation.isEmpty() ? QString() : u'\n' + explanation);
@@ -255,7 +254,7 @@ private Q_SLOTS:
         TestServices test;
         MainLayout layout(test.services);
         layout.show();
-        Job *job = test.runner.beginJob(QStringLiteral("Auto Batch 3 เรื่อง"));
+        Job *job = test.jobs.begin(QStringLiteral("Auto Batch 3 เรื่อง"));
         QTest::mouseClick(child<QToolButton>(&layout, "logoutButton"), Qt::LeftButton);
         QMessageBox *box = nullptr;
         QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
@@ -266,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return asked.isNull(); })); // the question is over
         QVERIFY(!job->isStopRequested());
         QVERIFY(test.navigator.replaced.isEmpty());
-        test.runner.endJob(job);
+        test.jobs.end(job);
     }
 
     void theWindowRestsOnceAJobIsOver()

@@ -68,8 +68,8 @@ private Q_SLOTS:
         QCOMPARE(control->text(), QStringLiteral("งาน")); // quiet: nothing runs
         QCOMPARE(control->accessibleDescription(), QStringLiteral("ไม่มีงานที่กำลังทำ"));
 
-        Job *remux = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
-        Job *queue = test.runner.beginJob(QStringLiteral("ดาวน์โหลด 5 รายการ"));
+        Job *remux = test.jobs.begin(QStringLiteral("แปลงไฟล์ movie.mkv"));
+        Job *queue = test.jobs.begin(QStringLiteral("ดาวน์โหลด 5 รายการ"));
         queue->setProgress({50.0, 90.0, QStringLiteral("[2/5]")});
         QCOMPARE(control->text(), QStringLiteral("งาน 2"));
         QCOMPARE(control->accessibleDescription(), QStringLiteral("กำลังทำ 2 งาน"));
@@ -101,14 +101,14 @@ private Q_SLOTS:
         QVERIFY(!stops.first()->isEnabled());
 
         // Ended: the end line, the explanation, what was left undone, and the output.
-        remux->setSummary(QStringLiteral(
-            "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)"));
-        test.runner.endJob(remux);
-        queue->setSummary(QStringLiteral("❌ ดาวน์โหลด 5 รายการ: network down"));
-        queue->setExplanation(QStringLiteral("💡 ตรวจสอบการเชื่อมต่อ"));
+        remux->end({JobOutcome::Stopped, QStringLiteral(
+            "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)"), {}});
+        test.jobs.end(remux);
+        queue->end({JobOutcome::Failed, QStringLiteral("❌ ดาวน์โหลด 5 รายการ: network down"),
+                    QStringLiteral("💡 ตรวจสอบการเชื่อมต่อ")});
         queue->setNotRun(3);
         queue->setOutput(QStringLiteral("/home/u/Downloads"));
-        test.runner.endJob(queue);
+        test.jobs.end(queue);
         QCOMPARE(control->text(), QStringLiteral("งาน"));
         QVERIFY(named<QPushButton>(dialog, QStringLiteral("หยุด")).isEmpty());
         QCOMPARE(
@@ -127,12 +127,12 @@ private Q_SLOTS:
 
         // CORVALO_SCREENSHOTS=<folder> keeps a picture of the list for a look.
         if (const QString folder = qEnvironmentVariable("CORVALO_SCREENSHOTS"); !folder.isEmpty()) {
-            Job *running = test.runner.beginJob(QStringLiteral("Auto Batch 3 เรื่อง"));
+            Job *running = test.jobs.begin(QStringLiteral("Auto Batch 3 เรื่อง"));
             running->setProgress({40.0, 200.0, QStringLiteral("[2/3]")});
             QVERIFY(waitUntil([&] { return dialog->findChild<QWidget *>(QStringLiteral("runningJobRow")); }));
             dialog->grab().save(folder + QStringLiteral("/jobs-list.png"));
             layout.grab().save(folder + QStringLiteral("/jobs-rail.png"));
-            test.runner.endJob(running);
+            test.jobs.end(running);
         }
     }
 
@@ -143,17 +143,17 @@ private Q_SLOTS:
         TestServices test;
         CorvaloApp window(test.services, [](Page, Services &) { return new QWidget; });
         window.show();
-        Job *first = test.runner.beginJob(QStringLiteral("แปลงไฟล์ movie.mkv"));
+        Job *first = test.jobs.begin(QStringLiteral("แปลงไฟล์ movie.mkv"));
         QCloseEvent close;
         QApplication::sendEvent(&window, &close);
         QMessageBox *box = nullptr;
         QVERIFY(waitUntil([&] { return (box = question()) != nullptr; }));
-        Job *meanwhile = test.runner.beginJob(QStringLiteral("สร้าง Thumbnail movie.mkv"));
+        Job *meanwhile = test.jobs.begin(QStringLiteral("สร้าง Thumbnail movie.mkv"));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("confirmStopButton")), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return !window.isVisible(); }));
         QVERIFY(first->isStopRequested());
         QVERIFY(meanwhile->isStopRequested());
-        Job *later = test.runner.beginJob(QStringLiteral("ดึงภาพจาก movie.mkv"));
+        Job *later = test.jobs.begin(QStringLiteral("ดึงภาพจาก movie.mkv"));
         QVERIFY(later->isStopRequested());
     }
 };

@@ -25,13 +25,13 @@ private Q_SLOTS:
         TestServices env([&] { return fake.searchPath(); });
         ToolUpdateControl control(env.services);
         QCOMPARE(control.accessibleName(), QStringLiteral("อัปเดตเครื่องมือ"));
-        Job *job = env.runner.beginJob(QStringLiteral("แปลงไฟล์ a.mkv"));
+        Job *job = env.jobs.begin(QStringLiteral("แปลงไฟล์ a.mkv"));
         control.setFocus();
         QTest::keyClick(&control, Qt::Key_Return);
         QCOMPARE(env.notices.texts(), QStringList{ToolUpdateState::busyNotice});
         QVERIFY(!control.panel()->isVisible());
         QVERIFY(fake.imageCalls().isEmpty());
-        env.runner.endJob(job);
+        env.jobs.end(job);
     }
 
     void eachImageGetsALineAndNoJobStartsMeanwhile()
@@ -44,8 +44,8 @@ private Q_SLOTS:
         QVERIFY(control.panel()->isVisible());
         QVERIFY(control.state()->_isUpdating);
         // Listed with the jobs, and new jobs are refused with a notice.
-        QCOMPARE(env.runner.jobs().size(), 1);
-        QCOMPARE(env.runner.refusal(), ToolUpdateState::refusalNotice);
+        QCOMPARE(env.jobs.running().size(), 1);
+        QCOMPARE(env.jobs.refusal(), ToolUpdateState::refusalNotice);
         fake.release(QStringLiteral("go"));
         QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
         const QStringList results = control.state()->_results;
@@ -54,8 +54,8 @@ private Q_SLOTS:
             QCOMPARE(results.at(i),
                      ToolUpdateState::images().at(i) + QStringLiteral(": ") + ToolUpdateState::currentText);
         QCOMPARE(fake.imageCalls().filter(QStringLiteral("pull ")).size(), 4);
-        QVERIFY(env.runner.refusal().isEmpty());
-        QVERIFY(env.runner.jobs().isEmpty());
+        QVERIFY(env.jobs.refusal().isEmpty());
+        QVERIFY(env.jobs.running().isEmpty());
         QCOMPARE(control.state()->_statusMessage, ToolUpdateState::doneText);
     }
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
         QCOMPARE(control.state()->_results.size(), 1);
         QCOMPARE(env.runner.runningCount(), 0);
-        QVERIFY(env.runner.refusal().isEmpty());
+        QVERIFY(env.jobs.refusal().isEmpty());
     }
 };
 

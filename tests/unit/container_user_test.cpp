@@ -6,12 +6,15 @@
 #include "support/files.h"
 #include "support/test_services.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/container_user.h"
+#include "core/jobs/job.h"
 
 #include <QTest>
 
 using namespace corvalo;
 using corvalo::testing::FakeDocker;
+using corvalo::testing::waitUntil;
 
 namespace {
 
@@ -39,8 +42,12 @@ QString printing(const QString &text)
 
 const QStringList run{QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("kessaro/my-ffmpeg"),
                       QStringLiteral("ffmpeg")};
-const QStringList asUser{QStringLiteral("--user"), QStringLiteral("1000:1001"), QStringLiteral("-e"),
-                         QStringLiteral("HOME=/tmp")};
+// The account 1000:1001 with its supplementary groups 27 and 44: each is added, so a
+// folder the user may write only through a group stays writable in the container.
+const HostUser account{1000, 1001, {27, 44}};
+const QStringList asUser{QStringLiteral("--user"),      QStringLiteral("1000:1001"), QStringLiteral("--group-add"),
+                         QStringLiteral("27"),          QStringLiteral("--group-add"), QStringLiteral("44"),
+                         QStringLiteral("-e"),          QStringLiteral("HOME=/tmp")};
 
 QStringList withUser(QStringList arguments)
 {
@@ -98,14 +105,16 @@ private Q_SLOTS:
         FakeDocker fake;
         fake.setScript(1, printing(info));
         ContainerRunner runner([&] { return fake.searchPath(); });
-        runner.setHostUser(HostUser{1000, 1001});
+        SessionJobs jobs(runner);
+        ContainerUser user(runner);
+        user.setHostUser(account);
 
         const QStringList kill{QStringLiteral("kill"), QStringLiteral("corvalo-x")};
         testing::await(runner.runToCompletion(run));
         testing::await(runner.runToCompletion(kill));
-        Job *job = runner.beginJob(QStringLiteral("job"));
+        Job *job = jobs.begin(QStringLiteral("job"));
         testing::await(runner.runToCompletion(run, job));
-        runner.endJob(job);
+        jobs.end(job);
 
         QCOMPARE(fake.callCount(), 4);
         QCOMPARE(fake.rawArguments(1), QStringList{QStringLiteral("info")});
@@ -114,17 +123,27 @@ private Q_SLOTS:
         // A job's run: the name first, then the account.
         const QStringList named = fake.rawArguments(4);
         QCOMPARE(named.mid(0, 2), (QStringList{QStringLiteral("run"), QStringLiteral("--name")}));
-        QCOMPARE(named.mid(3, added ? 4 : 0), added ? asUser : QStringList());
+        QCOMPARE(named.mid(3, added ? asUser.size() : 0), added ? asUser : QStringList());
         QCOMPARE(fake.arguments(4), run);
     }
 
-    void anEngineThatDidNotAnswerIsAskedAgain()
+    // An engine that did not answer, or a report that names neither kind, is never
+    // remembered as "no": the next run asks again, until a report says.
+    void anEngineThatDidNotSayIsAskedAgain_data()
     {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("no answer") << QStringLiteral("err Cannot connect to the Docker daemon\nexit 1\n");
+        QTest::newRow("a report of neither kind") << printing(QStringLiteral("Client:\n Version: 1\n"));
+    }
+    void anEngineThatDidNotSayIsAskedAgain()
+    {
+        QFETCH(QString, first);
         FakeDocker fake;
-        fake.setScript(1, QStringLiteral("err Cannot connect to the Docker daemon\nexit 1\n"));
+        fake.setScript(1, first);
         fake.setScript(3, printing(recorded("docker_info_podman_rootful.txt")));
         ContainerRunner runner([&] { return fake.searchPath(); });
-        runner.setHostUser(HostUser{1000, 1001});
+        ContainerUser user(runner);
+        user.setHostUser(account);
 
         testing::await(runner.runToCompletion(run));
         testing::await(runner.runToCompletion(run));
@@ -136,18 +155,50 @@ private Q_SLOTS:
         QCOMPARE(fake.rawArguments(5), withUser(run));
     }
 
+    // A hung engine: the question is bounded, and a stop of the job ends it at once (its
+    // client killed within the clean-up bound when it ignores the signal).
+    void aHungQuestionEndsWithTheJobsStop()
+    {
+        FakeDocker fake;
+        fake.setScript(1, QStringLiteral("mark asked\nignore-term\nsleep 60\n"));
+        ContainerRunner runner([&] { return fake.searchPath(); });
+        SessionJobs jobs(runner);
+        ContainerUser user(runner);
+        user.setHostUser(account);
+        Job *job = jobs.begin(QStringLiteral("job"));
+        bool stopped = false;
+        bool done = false;
+        auto running = [&]() -> QCoro::Task<> {
+            try {
+                co_await runner.runToCompletion(run, job);
+            } catch (const JobStopped &) {
+                stopped = true;
+            }
+            done = true;
+        };
+        auto task = running();
+        QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("asked")); }));
+        job->stop();
+        QVERIFY(waitUntil([&] { return done; }, ContainerRunner::cleanUpMilliseconds + 2000));
+        QVERIFY(stopped);
+        QCOMPARE(fake.callCount(), 1); // the tool never started
+        QCOMPARE(runner.runningCount(), 0);
+    }
+
     void nothingIsAskedWithoutAnAccountToMatchOrWhenTheStartUpCheckTold()
     {
         FakeDocker fake;
         ContainerRunner asRoot([&] { return fake.searchPath(); });
-        asRoot.setHostUser(std::nullopt);
+        ContainerUser rootUser(asRoot);
+        rootUser.setHostUser(std::nullopt);
         testing::await(asRoot.runToCompletion(run));
         QCOMPARE(fake.callCount(), 1);
         QCOMPARE(fake.rawArguments(1), run);
 
         ContainerRunner told([&] { return fake.searchPath(); });
-        told.setHostUser(HostUser{1000, 1001});
-        told.learnEngine(recorded("docker_info_docker_engine.txt"));
+        ContainerUser toldUser(told);
+        toldUser.setHostUser(account);
+        toldUser.learnEngine(recorded("docker_info_docker_engine.txt"));
         testing::await(told.runToCompletion(run));
         QCOMPARE(fake.callCount(), 2);
         QCOMPARE(fake.rawArguments(2), withUser(run));

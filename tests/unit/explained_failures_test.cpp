@@ -40,7 +40,7 @@ struct Fixture
 
     Fixture()
     {
-        QObject::connect(&env.runner, &ContainerRunner::jobEnded, &env.runner, [this](Job *job) {
+        QObject::connect(&env.jobs, &SessionJobs::jobEnded, &env.jobs, [this](Job *job) {
             summaries.append(job->summary());
             explanations.append(job->explanation());
         });
@@ -159,6 +159,29 @@ private Q_SLOTS:
         QCOMPARE(log.last(), u"🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!"_s);
         QCOMPARE(f.summaries, QStringList{u"ดาวน์โหลดเสร็จ 1 จาก 3 รายการ, ล้มเหลว 2"_s});
         QCOMPARE(f.explanations, QStringList{log.at(second + 1)});
+    }
+
+    // A failed download names the ".part" of the file yt-dlp said it was writing, not
+    // another download's that changed beside it during the run.
+    void theDownloaderNamesOnlyThePartOfItsDestination()
+    {
+        Fixture f;
+        YtdScreenState state(f.env.services);
+        state._outputDirectory = f.env.folder.path();
+        state._urlField = u"https://a.example/1"_s;
+        f.docker.setScript(u"out [download] Destination: /downloads/clip_[1].mp4\\n\nmark started\nwait-file written\n"
+                           u"err ERROR: unable to download video data: HTTP Error 403: Forbidden\\n\nexit 1\n"_s);
+        auto download = state._startDownload();
+        QVERIFY(waitUntil([&] { return f.docker.marked(u"started"_s); }));
+        f.file(u"a_browser_download.mp4.part"_s);
+        f.file(u"clip_[1].mp4.part"_s);
+        f.docker.release(u"written"_s);
+        QCoro::waitFor(std::move(download));
+
+        const QString explanation = state._logs->lines().filter(u"💡"_s).value(0);
+        QVERIFY2(explanation.startsWith(u"💡 เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403)"_s), qPrintable(explanation));
+        QVERIFY2(explanation.contains(incomplete(u"clip_[1].mp4.part"_s)), qPrintable(explanation));
+        QVERIFY(!explanation.contains(u"a_browser_download"_s));
     }
 
     void throughAProxyARefusedConnectionIsTheProxys()

@@ -14,6 +14,7 @@
 #include <optional>
 
 using namespace corvalo::explain;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(corvalo::explain::Tool)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -82,6 +83,11 @@ class ExplanationsTest : public QObject
         row("source_ffmpeg_read_only", Ffmpeg, 1, rule("no-permission"));
         // ffmpeg, ffprobe, vcsi, mktorrent.
         row("ffmpeg_webm_h264", Ffmpeg, 1, rule("webm-codecs"));
+        // Names and metadata that ffmpeg repeats are not what happened: a file called
+        // "Permission Denied.mkv" (its title the same), one called "No space left on
+        // device.mp4" that is no video.
+        row("ffmpeg_webm_h264_named_permission_denied", Ffmpeg, 1, rule("webm-codecs"));
+        row("ffmpeg_not_a_video_named_disk_full", Ffmpeg, 1, rule("not-a-video"));
         row("ffmpeg_mp4_pcm_audio", Ffmpeg, 1, rule("container-codecs"));
         row("ffmpeg_not_a_video", Ffmpeg, 1, rule("not-a-video"));
         row("ffprobe_not_a_video", Ffmpeg, 1, rule("not-a-video"));
@@ -96,6 +102,12 @@ class ExplanationsTest : public QObject
         row("ytdlp_http_403", Downloader, 1, rule("http-403"));
         row("ytdlp_http_404", Downloader, 1, rule("http-404"));
         row("ytdlp_http_429", Downloader, 1, rule("http-429"));
+        // A download cut off, retried (on the standard output), then refused; a new one,
+        // and one resuming an earlier ".part". A retry of the site's page it recovered
+        // from, then a refusal.
+        row("ytdlp_cut_off_then_403", Downloader, 1, rule("http-403"));
+        row("ytdlp_resumed_then_403", Downloader, 1, rule("http-403"));
+        row("source_ytdlp_retried_then_403", Downloader, 1, rule("http-403"));
         row("ytdlp_unsupported_url", Downloader, 1, rule("unsupported-url"));
         row("ytdlp_not_a_url", Downloader, 1, rule("not-a-url"));
         row("ytdlp_unknown_host", Downloader, 1, rule("unknown-host"));
@@ -173,6 +185,10 @@ private Q_SLOTS:
         QTest::newRow("403") << "ytdlp_http_403"
                              << "http-403"
                              << "proxy-403";
+        // A try that timed out, then a refusal: the refusal, not the proxy's silence.
+        QTest::newRow("403 after a retry") << "source_ytdlp_retried_then_403"
+                                           << "http-403"
+                                           << "proxy-403";
         // What the site says of the video stays the site's.
         QTest::newRow("404") << "ytdlp_http_404"
                              << "http-404"
@@ -192,6 +208,40 @@ private Q_SLOTS:
         QCOMPARE(ruleFor(failure), throughProxy);
     }
 
+    // The rule comes from what the tool said last: yt-dlp's final error before the
+    // warnings of its retries, the last line of ffmpeg that a rule knows.
+    void theFinalErrorOutweighsWhatCameBefore_data()
+    {
+        QTest::addColumn<Tool>("tool");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<std::optional<QString>>("expected");
+        const QString retried404 = u"WARNING: [youtube] HTTP Error 404: Not Found. Retrying (1/3)...\n"_s;
+        QTest::newRow("a retried 404, then 429")
+            << Tool::Downloader
+            << retried404 + u"ERROR: [youtube] aaaaaaaaaaa: Unable to download API page: HTTP Error 429: Too Many "
+                            u"Requests (caused by <HTTPError 429: 'Too Many Requests'>)\n"_s
+            << rule("http-429");
+        // With no final error that a rule knows, the warnings are what there is to go by.
+        QTest::newRow("a retried 404, then an error no rule knows")
+            << Tool::Downloader << retried404 + u"ERROR: [youtube] aaaaaaaaaaa: something new\n"_s << rule("http-404");
+        QTest::newRow("a retried 404, the run cut off") << Tool::Downloader << retried404 << rule("http-404");
+        // A newer ffmpeg names the input after the error, then says what happened.
+        QTest::newRow("missing input named after a message")
+            << Tool::Ffmpeg
+            << u"Error opening input file Permission Denied.mkv.\nError opening input files: No such file or directory\n"_s
+            << rule("missing-input");
+        QTest::newRow("mktorrent's missing source named after a message")
+            << Tool::Torrent << u"Error stat'ing 'Permission denied.mkv': No such file or directory\n"_s
+            << rule("missing-input");
+    }
+    void theFinalErrorOutweighsWhatCameBefore()
+    {
+        QFETCH(Tool, tool);
+        QFETCH(QString, output);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(ruleFor({tool, 1, output}), expected);
+    }
+
     void theWebmCaseSaysWhatToDoAndNamesTheIncompleteFile()
     {
         const ToolFailure failure{Tool::Ffmpeg, 1, recording(QStringLiteral("ffmpeg_webm_h264")),
@@ -205,6 +255,67 @@ private Q_SLOTS:
                      ->contains(u'\n'));
         QCOMPARE(forRun({Tool::Ffmpeg, 1, QStringLiteral("something new"), QStringLiteral("clip_converted.webm")}),
                  none);
+    }
+
+    void theFilesARunNamesAreItsOutputs()
+    {
+        QCOMPARE(namedOutputs(Tool::Downloader, recording(u"ytdlp_cut_off_then_403_stdout"_s)),
+                 QStringList{u"cut_[cut].mp4"_s});
+        QCOMPARE(namedOutputs(Tool::Downloader, recording(u"ytdlp_resumed_then_403_stdout"_s)),
+                 QStringList{u"resume_[resume].mp4"_s});
+        // A video and its sound, each a download of its own.
+        QCOMPARE(namedOutputs(Tool::Downloader, u"[download] Destination: /downloads/a_[x].f137.mp4\n\r[download] 100%"
+                                                u"\n[download] Destination: /downloads/a_[x].f140.m4a\n"_s),
+                 (QStringList{u"a_[x].f137.mp4"_s, u"a_[x].f140.m4a"_s}));
+        QCOMPARE(namedOutputs(Tool::Ffmpeg, recording(u"ffmpeg_disk_full"_s)), QStringList{u"clip_converted.mp4"_s});
+        // A name handed over as "./NAME", and one holding a quote.
+        QCOMPARE(namedOutputs(Tool::Ffmpeg, u"Output #0, mp4, to './-it's: here.mp4':\n"_s),
+                 QStringList{u"-it's: here.mp4"_s});
+        // ffmpeg names no output when it cannot write the header; the input is no output.
+        QCOMPARE(namedOutputs(Tool::Ffmpeg, recording(u"ffmpeg_webm_h264"_s)), QStringList());
+        QCOMPARE(namedOutputs(Tool::Torrent, recording(u"mktorrent_output_exists"_s)), QStringList());
+    }
+
+    void anIncompleteFileIsNamedOnlyWhenTheRunNamedIt_data()
+    {
+        QTest::addColumn<Tool>("tool");
+        QTest::addColumn<QString>("errorOutput");
+        QTest::addColumn<QString>("standardOutput");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("named");
+        const QString cutOff = recording(u"ytdlp_cut_off_then_403"_s);
+        const QString destination = recording(u"ytdlp_cut_off_then_403_stdout"_s);
+        QTest::newRow("the download's own .part") << Tool::Downloader << cutOff << destination << u"cut_[cut].mp4.part"_s
+                                                  << true;
+        QTest::newRow("resumed") << Tool::Downloader << recording(u"ytdlp_resumed_then_403"_s)
+                                 << recording(u"ytdlp_resumed_then_403_stdout"_s) << u"resume_[resume].mp4.part"_s
+                                 << true;
+        QTest::newRow("another .part in the folder")
+            << Tool::Downloader << cutOff << destination << u"browser_download.mp4.part"_s << false;
+        QTest::newRow("a download that named nothing") << Tool::Downloader << cutOff << QString()
+                                                       << u"cut_[cut].mp4.part"_s << false;
+        QTest::newRow("ffmpeg's output") << Tool::Ffmpeg << recording(u"ffmpeg_disk_full"_s) << QString()
+                                         << u"clip_converted.mp4"_s << true;
+        QTest::newRow("not ffmpeg's output") << Tool::Ffmpeg << recording(u"ffmpeg_disk_full"_s) << QString()
+                                             << u"clip.mkv"_s << false;
+        // ffmpeg stopped before it named its output: the program's name for it stands.
+        QTest::newRow("ffmpeg named none") << Tool::Ffmpeg << recording(u"ffmpeg_webm_h264_named_permission_denied"_s)
+                                           << QString() << u"Permission Denied_converted.webm"_s << true;
+        QTest::newRow("vcsi names none") << Tool::ContactSheet << recording(u"vcsi_disk_full"_s) << QString()
+                                         << u"clip_thumb.jpg"_s << true;
+    }
+    void anIncompleteFileIsNamedOnlyWhenTheRunNamedIt()
+    {
+        QFETCH(Tool, tool);
+        QFETCH(QString, errorOutput);
+        QFETCH(QString, standardOutput);
+        QFETCH(QString, file);
+        QFETCH(bool, named);
+        ToolFailure failure{tool, 1, errorOutput, file};
+        failure.standardOutput = standardOutput;
+        const std::optional<QString> line = forRun(failure);
+        QVERIFY(line);
+        QCOMPARE(line->contains(incompleteSentence(file)), named);
     }
 
     void aClientThatCannotStartIsExplained()
@@ -250,6 +361,38 @@ private Q_SLOTS:
         QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QString());
         write(QStringLiteral("new_[b].mp4.part"), "now");
         QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QStringLiteral("new_[b].mp4.part"));
+    }
+
+    // The downloader's ".part": only the one of the destination the run's output named,
+    // and only when the run wrote it.
+    void aDownloadLeavesThePartOfTheFileItNamed()
+    {
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &data) {
+            QFile part(dir.filePath(name));
+            QVERIFY(part.open(QIODevice::WriteOnly | QIODevice::Append));
+            part.write(data);
+        };
+        const QString output = recording(u"ytdlp_resumed_then_403_stdout"_s);
+        write(u"resume_[resume].mp4.part"_s, "from an earlier run");
+        const QHash<QString, FileMark> before = marksIn(dir.path(), u".part"_s);
+        // Another download writes beside it (sorted first); this run wrote nothing yet.
+        write(u"a_browser_download.mp4.part"_s, "someone else's");
+        QCOMPARE(partLeftBehind(before, dir.path(), output), QString());
+        // The run resumes its own.
+        write(u"resume_[resume].mp4.part"_s, "and more");
+        QCOMPARE(partLeftBehind(before, dir.path(), output), u"resume_[resume].mp4.part"_s);
+        // Output that names no destination names no file; nor does an unknown folder.
+        QCOMPARE(partLeftBehind(before, dir.path(), recording(u"ytdlp_http_403"_s)), QString());
+        QCOMPARE(partLeftBehind(before, QString(), output), QString());
+
+        // A video and its sound, both written: the sound's, the one being written last.
+        write(u"a_[x].f137.mp4.part"_s, "video");
+        write(u"a_[x].f140.m4a.part"_s, "sound");
+        QCOMPARE(partLeftBehind(before, dir.path(),
+                                u"[download] Destination: /downloads/a_[x].f137.mp4\n"
+                                u"[download] Destination: /downloads/a_[x].f140.m4a\n"_s),
+                 u"a_[x].f140.m4a.part"_s);
     }
 };
 

@@ -385,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(state._logs->last(), JobScreenState::stoppedLine);
         QCOMPARE(f.fake.callCount(), 0);
         QCOMPARE(f.env.runner.runningCount(), 0);
-        QVERIFY(f.env.runner.jobs().isEmpty());
+        QVERIFY(f.env.jobs.running().isEmpty());
     }
 
     // While the tools are updated the runner refuses new jobs: a notice, nothing started.
@@ -394,7 +394,7 @@ private Q_SLOTS:
         Fixture f;
         ConverterScreenState state(f.env.services);
         state._selectedFilePath = QStringLiteral("/media/clip.mkv");
-        f.env.runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, QStringLiteral("busy"));
+        f.env.jobs.refuse(SessionJobs::Refusal::ToolsUpdating, QStringLiteral("busy"));
         QCoro::waitFor(state._startConversion());
         QCOMPARE(f.env.notices.texts(), QStringList{QStringLiteral("busy")});
         QVERIFY(state._logs->lines().isEmpty());

@@ -5,6 +5,7 @@
 #include "core/files/files.h"
 #include "core/failure.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
@@ -12,6 +13,8 @@
 #include "support/test_services.h"
 
 #include <QDir>
+
+Q_DECLARE_METATYPE(corvalo::Claims)
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,7 +86,8 @@ private Q_SLOTS:
         FakeDocker fake;
         fake.setScript(1, script);
         ContainerRunner runner([&] { return fake.searchPath(); });
-        Job *job = runner.beginJob(QStringLiteral("job"));
+        SessionJobs sessionJobs(runner);
+        Job *job = sessionJobs.begin(QStringLiteral("job"));
         Outcome outcome;
         auto task = runInto(runner, job, outcome, streaming);
         QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
@@ -109,14 +113,15 @@ private Q_SLOTS:
         fake.setScript(1, QStringLiteral("mark ready\nsleep 30\n"));
         fake.setScript(2, QStringLiteral("ignore-term\nsleep 30\n"));
         ContainerRunner runner([&] { return fake.searchPath(); });
-        Job *job = runner.beginJob(QStringLiteral("job"));
+        SessionJobs sessionJobs(runner);
+        Job *job = sessionJobs.begin(QStringLiteral("job"));
         Outcome outcome;
         auto task = runInto(runner, job, outcome, true);
         QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
         bool allStopped = false;
         // Named: the coroutine reaches its captures through the lambda, which must outlive it.
         auto stopAll = [&]() -> QCoro::Task<> {
-            co_await runner.stopAll();
+            co_await sessionJobs.stopAll();
             allStopped = true;
         };
         auto stopping = stopAll();
@@ -135,22 +140,23 @@ private Q_SLOTS:
     {
         FakeDocker fake;
         ContainerRunner runner([&] { return fake.searchPath(); });
+        SessionJobs sessionJobs(runner);
         // The quit came while the tools were being updated: the update's end clears its
         // own refusal only, and the runner stays closed.
-        runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, QStringLiteral("busy"));
-        QCoro::waitFor(runner.stopAll());
-        QCOMPARE(runner.refusal(), QStringLiteral("busy"));
-        runner.acceptJobs(ContainerRunner::Refusal::ToolsUpdating);
-        QVERIFY(runner.refusal().isEmpty());
-        Job *late = runner.beginJob(QStringLiteral("late"));
+        sessionJobs.refuse(SessionJobs::Refusal::ToolsUpdating, QStringLiteral("busy"));
+        QCoro::waitFor(sessionJobs.stopAll());
+        QCOMPARE(sessionJobs.refusal(), QStringLiteral("busy"));
+        sessionJobs.accept(SessionJobs::Refusal::ToolsUpdating);
+        QVERIFY(sessionJobs.refusal().isEmpty());
+        Job *late = sessionJobs.begin(QStringLiteral("late"));
         QVERIFY(late->isStopRequested());
         Outcome outcome;
         QCoro::waitFor(runInto(runner, late, outcome, false));
         QVERIFY(outcome.stopped);
         QCOMPARE(fake.callCount(), 0);
 
-        runner.acceptJobs(ContainerRunner::Refusal::AllStopped);
-        Job *next = runner.beginJob(QStringLiteral("next"));
+        sessionJobs.accept(SessionJobs::Refusal::AllStopped);
+        Job *next = sessionJobs.begin(QStringLiteral("next"));
         QVERIFY(!next->isStopRequested());
         Outcome ran;
         QCoro::waitFor(runInto(runner, next, ran, false));
@@ -163,21 +169,64 @@ private Q_SLOTS:
     void endedJobsAndClaims()
     {
         ContainerRunner runner;
+        SessionJobs sessionJobs(runner);
         for (int i = 1; i <= 25; ++i)
-            runner.endJob(runner.beginJob(QString::number(i)));
-        const QList<Job *> ended = runner.endedJobs();
-        QCOMPARE(ended.size(), ContainerRunner::endedKept);
+            sessionJobs.end(sessionJobs.begin(QString::number(i)));
+        const QList<Job *> ended = sessionJobs.ended();
+        QCOMPARE(ended.size(), SessionJobs::endedKept);
         QCOMPARE(ended.first()->description(), QStringLiteral("6"));
         QCOMPARE(ended.last()->description(), QStringLiteral("25"));
         QVERIFY(ended.last()->isEnded());
         ended.last()->stop(); // an ended job is not stopped any more
         QVERIFY(!ended.last()->isStopRequested());
 
-        Job *running = runner.beginJob(QStringLiteral("แปลงไฟล์ a.mkv"), {QStringLiteral("/v/./a_converted.mp4")});
-        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/a_converted.mp4")}), running);
-        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/b_converted.mp4")}), nullptr);
-        runner.endJob(running);
-        QCOMPARE(runner.jobClaiming({QStringLiteral("/v/a_converted.mp4")}), nullptr);
+        Job *running = sessionJobs.begin(QStringLiteral("แปลงไฟล์ a.mkv"),
+                                         {{QStringLiteral("/v/a.mkv")}, {QStringLiteral("/v/./a_converted.mp4")}});
+        QCOMPARE(sessionJobs.claiming({{}, {QStringLiteral("/v/a_converted.mp4")}}), running);
+        QCOMPARE(sessionJobs.claiming({{}, {QStringLiteral("/v/b_converted.mp4")}}), nullptr);
+        sessionJobs.end(running);
+        QCOMPARE(sessionJobs.claiming({{}, {QStringLiteral("/v/a_converted.mp4")}}), nullptr);
+    }
+
+    // What collides: a write or move with anything another job reads, writes or moves;
+    // two jobs that only read the same video do not.
+    void claimsCoverWhatAJobReadsAndWhatItMoves_data()
+    {
+        const QString video = QStringLiteral("/v/Show.mkv");
+        const QString renamed = QStringLiteral("/v/Show_1.mkv");
+        const Claims sheet{{video}, {QStringLiteral("/v/Show_thumb.jpg")}};
+        const Claims stills{{video}, {QStringLiteral("/v/poster_frames")}};
+        const Claims torrent{{}, {video, renamed, QStringLiteral("/v/Show.torrent")}};
+        const Claims batch{{}, {video, QStringLiteral("/v/Show/Show.mkv")}};
+        const Claims remux{{video}, {QStringLiteral("/v/Show_converted.mp4")}};
+        QTest::addColumn<Claims>("running");
+        QTest::addColumn<Claims>("starting");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("rename while a sheet reads") << sheet << torrent << true;
+        QTest::newRow("move while stills read") << stills << batch << true;
+        QTest::newRow("sheet while the video is moved") << batch << sheet << true;
+        QTest::newRow("stills while the video is renamed") << torrent << stills << true;
+        QTest::newRow("two readers of one video") << sheet << stills << false;
+        QTest::newRow("a remux beside a sheet") << remux << sheet << false;
+        QTest::newRow("one address into one folder")
+            << Claims{{}, {Claims::download(QStringLiteral("/d"), QStringLiteral("https://x.test/v?id=1"))}}
+            << Claims{{}, {Claims::download(QStringLiteral("/d/"), QStringLiteral("https://x.test/v?id=1"))}} << true;
+        QTest::newRow("one address into two folders")
+            << Claims{{}, {Claims::download(QStringLiteral("/d"), QStringLiteral("https://x.test/v?id=1"))}}
+            << Claims{{}, {Claims::download(QStringLiteral("/e"), QStringLiteral("https://x.test/v?id=1"))}} << false;
+        QTest::newRow("two addresses into one folder")
+            << Claims{{}, {Claims::download(QStringLiteral("/d"), QStringLiteral("https://x.test/v?id=1"))}}
+            << Claims{{}, {Claims::download(QStringLiteral("/d"), QStringLiteral("https://x.test/v?id=2"))}} << false;
+    }
+    void claimsCoverWhatAJobReadsAndWhatItMoves()
+    {
+        QFETCH(Claims, running);
+        QFETCH(Claims, starting);
+        QFETCH(bool, refused);
+        ContainerRunner runner;
+        SessionJobs sessionJobs(runner);
+        Job *job = sessionJobs.begin(QStringLiteral("running"), running);
+        QCOMPARE(sessionJobs.claiming(starting), refused ? job : nullptr);
     }
 
     // The remux wrote its whole output and the tool ended; the stop arrived while the
@@ -203,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(state._logs->last(), ConverterScreenState::successLine);
         QVERIFY(!state._logs->lines().contains(JobScreenState::stoppedLine));
         QCOMPARE(state._revealPath, std::optional<QString>(output));
-        const Job *job = env.runner.endedJobs().value(0);
+        const Job *job = env.jobs.ended().value(0);
         QVERIFY(job);
         QCOMPARE(job->summary(), QStringLiteral("แปลงไฟล์เสร็จแล้ว: clip_converted.mp4"));
         QCOMPARE(job->output(), std::optional<QString>(output));
@@ -232,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(fake.callCount(), 1);
         QVERIFY(!second._isConverting);
         QVERIFY(second._logs->lines().isEmpty());
-        QCOMPARE(env.runner.jobs().size(), 1);
+        QCOMPARE(env.jobs.running().size(), 1);
 
         // Another format is another output: it runs.
         second._selectFormat(QStringLiteral("MKV"));

@@ -214,8 +214,8 @@ private Q_SLOTS:
         QCOMPARE(fake.callCount(), 1);
         QCOMPARE(env.runner.runningCount(), 0);
         // The jobs list and the notice tell what the queue left undone.
-        QCOMPARE(env.runner.endedJobs().size(), 1);
-        const Job *job = env.runner.endedJobs().first();
+        QCOMPARE(env.jobs.ended().size(), 1);
+        const Job *job = env.jobs.ended().first();
         QCOMPARE(job->notRun(), 1);
         QCOMPARE(job->output(), std::optional<QString>(QStringLiteral("/d")));
         QCOMPARE(endedJobText(*job), job->summary() + u'\n' + Job::notRunLine(1));

@@ -7,10 +7,13 @@ QStringList engineInfo()
     return {QStringLiteral("info")};
 }
 
-QStringList runAs(uint uid, uint gid)
+QStringList runAs(uint uid, uint gid, const QList<uint> &groups)
 {
-    return {QStringLiteral("--user"), QStringLiteral("%1:%2").arg(uid).arg(gid), QStringLiteral("-e"),
-            QStringLiteral("HOME=/tmp")};
+    QStringList options{QStringLiteral("--user"), QStringLiteral("%1:%2").arg(uid).arg(gid)};
+    for (const uint group : groups)
+        options += {QStringLiteral("--group-add"), QString::number(group)};
+    options += {QStringLiteral("-e"), QStringLiteral("HOME=/tmp")};
+    return options;
 }
 
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/tools/tools.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,10 +11,11 @@
 // vcsi.h, mktorrent.h, ytdlp.h); nothing else in the program builds an argument list.
 namespace corvalo::commands {
 
-inline const QString ffmpegImage = QStringLiteral("kessaro/my-ffmpeg");
-inline const QString vcsiImage = QStringLiteral("kessaro/my-vcsi");
-inline const QString mktorrentImage = QStringLiteral("kessaro/my-mktorrent");
-inline const QString ytdlpImage = QStringLiteral("kessaro/my-ytdlp");
+// The images, named once in the table of tools.
+using tools::ffmpegImage;
+using tools::mktorrentImage;
+using tools::vcsiImage;
+using tools::ytdlpImage;
 
 // The folder inside the container where the host folder of a media tool is mounted; it
 // is also the working folder of the ffmpeg, vcsi and mktorrent images.
@@ -20,12 +24,13 @@ inline const QString dataFolder = QStringLiteral("/data");
 // "info": exit code 0 when the engine answers.
 QStringList engineInfo();
 
-// "--user UID:GID" and "-e HOME=/tmp": the options that run a container as the host
-// account UID:GID on an engine whose containers otherwise run as the host's root, so
-// that what a tool writes into a mounted folder belongs to that account. The account
-// has no home folder in the images, and the tools keep their caches under HOME; /tmp is
-// writable by every account there.
-QStringList runAs(uint uid, uint gid);
+// "--user UID:GID", "--group-add GROUP" for each of `groups`, and "-e HOME=/tmp": the
+// options that run a container as the host account UID:GID with its supplementary
+// groups on an engine whose containers otherwise run as the host's root, so that what a
+// tool writes into a mounted folder belongs to that account, and a folder it may write
+// only through a group stays writable. The account has no home folder in the images,
+// and the tools keep their caches under HOME; /tmp is writable by every account there.
+QStringList runAs(uint uid, uint gid, const QList<uint> &groups = {});
 
 // The options that mount a host folder into the container: "-v" and
 // "HOST:CONTAINER" for ordinary folders. `docker` splits a "-v" value at its colons,

@@ -1,10 +1,17 @@
 #include "core/jobs/container_user.h"
 
+#include "core/commands/docker.h"
+#include "core/jobs/container_runner.h"
+
+#include <QPointer>
 #include <QStringList>
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
+#include <grp.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
 namespace corvalo {
@@ -12,9 +19,20 @@ namespace corvalo {
 std::optional<HostUser> hostUserToMatch()
 {
 #ifdef Q_OS_LINUX
-    const HostUser user{static_cast<uint>(::getuid()), static_cast<uint>(::getgid())};
-    if (user.uid != 0)
-        return user;
+    HostUser user{static_cast<uint>(::getuid()), static_cast<uint>(::getgid()), {}};
+    if (user.uid == 0)
+        return std::nullopt;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        const int read = ::getgroups(count, groups.data());
+        for (int i = 0; i < read; ++i) {
+            const uint group = static_cast<uint>(groups[static_cast<size_t>(i)]);
+            if (group != user.gid && !user.groups.contains(group))
+                user.groups.append(group);
+        }
+    }
+    return user;
 #endif
     return std::nullopt;
 }
@@ -54,6 +72,52 @@ std::optional<bool> containersRunAsHostRoot(QStringView engineInfo)
     if (dockerReport)
         return true;
     return std::nullopt;
+}
+
+ContainerUser::ContainerUser(ContainerRunner &runner, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+{
+    runner.addPreparation(this, [this](QStringList arguments, Job *job) { return options(std::move(arguments), job); });
+}
+
+void ContainerUser::setHostUser(std::optional<HostUser> user)
+{
+    m_hostUser = std::move(user);
+}
+
+void ContainerUser::learnEngine(const QString &engineInfo)
+{
+    if (const std::optional<bool> asRoot = containersRunAsHostRoot(engineInfo))
+        m_runsAsHostRoot = asRoot;
+}
+
+QCoro::Task<QStringList> ContainerUser::options(QStringList arguments, Job *job)
+{
+    if (!m_hostUser || arguments.value(0) != QLatin1String("run"))
+        co_return arguments;
+    const HostUser user = *m_hostUser;
+    if (!m_runsAsHostRoot) {
+        QPointer<ContainerUser> self(this);
+        // The run's own start reports an engine that cannot be reached, so a question
+        // without an answer only means asking again next time. A stop of the job ends
+        // the question too (JobStopped passes through).
+        try {
+            const QStringList info = commands::engineInfo();
+            const RunResult result = co_await m_runner.runToCompletion(info, job, queryMilliseconds);
+            if (self && result.exitCode == 0)
+                learnEngine(result.standardOutput);
+        } catch (const Failure &) {
+        }
+        if (!self)
+            co_return arguments;
+    }
+    if (m_runsAsHostRoot.value_or(false)) {
+        const QStringList added = commands::runAs(user.uid, user.gid, user.groups);
+        for (qsizetype i = 0; i < added.size(); ++i)
+            arguments.insert(1 + i, added.at(i));
+    }
+    co_return arguments;
 }
 
 } // namespace corvalo

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace corvalo::explain {
 
 namespace {
@@ -23,9 +25,8 @@ constexpr Tools fileTools = ffmpeg | contactSheet | torrent;
 constexpr Tools everyTool = downloader | fileTools;
 
 // One rule: a failed run of one of `tools` whose error output holds any of `pieces`
-// (letter case aside) is explained by `text`. The first rule that matches wins, so the
-// engine's rules (the tool never ran, or was cut off) stand before the tools' own, and a
-// narrow message before a wide one that it also holds.
+// (letter case aside) in a line it reads is explained by `text`. Within a line the first
+// rule that matches wins, so a narrow message stands before a wide one that it also holds.
 struct Rule
 {
     QString id;
@@ -36,12 +37,15 @@ struct Rule
     bool throughProxyOnly = false;
 };
 
-// Every failure that Corvalo explains. docs/ARCHITECTURE.md lists where each message
-// comes from; tests/data/failures/ holds the recorded ones.
-const QList<Rule> &rules()
+// Every failure that Corvalo explains, in two tables. docs/ARCHITECTURE.md lists where
+// each message comes from; tests/data/failures/ holds the recorded ones.
+//
+// The container engine and its client: the tool never ran, or was cut off. Their rules
+// read every line before any of the tools' rules, since the client's word is the cause
+// of whatever the tool said last.
+const QList<Rule> &engineRules()
 {
     static const QList<Rule> table = {
-        // The container engine and its client.
         {QStringLiteral("engine-not-running"),
          everyTool,
          {QStringLiteral("Is the docker daemon running"), QStringLiteral("Cannot connect to the Docker daemon"),
@@ -82,7 +86,14 @@ const QList<Rule> &rules()
           QStringLiteral("repository does not exist")},
          QStringLiteral("Docker ดึงอิมเมจของเครื่องมือมาไม่ได้ (ครั้งแรกที่ใช้เครื่องมือแต่ละตัว Docker "
                         "ต้องดาวน์โหลดอิมเมจก่อน): ตรวจการเชื่อมต่ออินเทอร์เน็ต แล้วลองใหม่อีกครั้ง")},
+    };
+    return table;
+}
 
+// The tools' own failures and what they meet on the user's disk.
+const QList<Rule> &toolRules()
+{
+    static const QList<Rule> table = {
         // What every tool meets on the user's disk.
         {QStringLiteral("disk-full"),
          everyTool,
@@ -244,19 +255,118 @@ QString line(const QString &text)
     return QStringLiteral("💡 ") + text;
 }
 
-const Rule *ruleOf(const ToolFailure &failure)
+// yt-dlp's partial download: the destination's name with this added.
+const QString partSuffix = QStringLiteral(".part");
+
+// The name of a file without its folder (a container's "/downloads/NAME", "./NAME").
+QString fileNameOf(const QString &path)
 {
-    if (failure.exitCode == 0)
-        return nullptr;
-    for (const Rule &rule : rules()) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The lines of a run's output, without their line ends. A carriage return inside a line
+// (ffmpeg's reports, yt-dlp's "ERROR: \r[download] ...") stays in it.
+QStringList linesOf(const QString &output)
+{
+    QStringList lines = output.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+// A line in which the tool repeats names and metadata rather than saying what happened:
+// ffmpeg names its inputs and outputs, and below them, indented, dumps their metadata
+// (titles and tags hold anything), durations, streams and chapters, as it indents its
+// build configuration; yt-dlp names the file it writes, and the formats it picked.
+bool echoesNames(const QString &line)
+{
+    static const QStringList starts = {
+        QStringLiteral("Input #"),       QStringLiteral("Output #"),
+        QStringLiteral("[download] Destination:"), QStringLiteral("[info] "),
+        QStringLiteral("[Merger] Merging formats into"),
+    };
+    if (line.startsWith(u' ') || line.startsWith(u'\t'))
+        return true;
+    return std::any_of(starts.cbegin(), starts.cend(), [&](const QString &start) { return line.startsWith(start); });
+}
+
+// One line of a run's error output as the rules read it.
+struct Line
+{
+    // What the engine's rules read: the whole line, since the client's messages quote
+    // no file of the user's.
+    QString whole;
+    // What the tools' rules read. ffmpeg, mktorrent and vcsi write "NAME: what happened"
+    // ("Permission denied.mkv: Invalid data found when processing input"): only what
+    // follows the last ": ". yt-dlp's lines are read whole (its messages hold ": " of
+    // their own, and --restrict-filenames leaves no space in the names it quotes).
+    QString message;
+    // yt-dlp's final error, which its warnings of retries it recovered from come before.
+    bool finalError = false;
+};
+
+QList<Line> readLines(const ToolFailure &failure)
+{
+    QList<Line> read;
+    for (const QString &line : linesOf(failure.errorOutput)) {
+        if (line.isEmpty() || echoesNames(line))
+            continue;
+        const bool downloader = failure.tool == Tool::Downloader;
+        const qsizetype colon = line.lastIndexOf(QStringLiteral(": "));
+        read.append({line, downloader || colon < 0 ? line : line.mid(colon + 2),
+                     downloader && line.startsWith(QStringLiteral("ERROR:"))});
+    }
+    return read;
+}
+
+// The first rule of `rules` for the failed run that `text` holds a piece of.
+const Rule *ruleIn(const QList<Rule> &rules, const ToolFailure &failure, const QString &text)
+{
+    for (const Rule &rule : rules) {
         if (!(rule.tools & bit(failure.tool)) || (rule.throughProxyOnly && !failure.throughProxy))
             continue;
         for (const QString &piece : rule.pieces) {
-            if (failure.errorOutput.contains(piece, Qt::CaseInsensitive))
+            if (text.contains(piece, Qt::CaseInsensitive))
                 return &rule;
         }
     }
     return nullptr;
+}
+
+const Rule *ruleOf(const ToolFailure &failure)
+{
+    if (failure.exitCode == 0)
+        return nullptr;
+    const QList<Line> lines = readLines(failure);
+    // The engine's word first, then the tool's final error, then what the tool said
+    // before it: in each, the last line that a rule knows.
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (const Rule *rule = ruleIn(engineRules(), failure, line->whole))
+            return rule;
+    }
+    for (const bool finalError : {true, false}) {
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            if (line->finalError != finalError)
+                continue;
+            if (const Rule *rule = ruleIn(toolRules(), failure, line->message))
+                return rule;
+        }
+    }
+    return nullptr;
+}
+
+// True when the run's output vouches for the incomplete file the caller names: it names
+// that file, or, for a tool whose output the program names on its command line, it
+// names no other. yt-dlp's names are its destinations, whose ".part" is what it leaves.
+bool namedByRun(const ToolFailure &failure)
+{
+    const QString name = fileNameOf(failure.incompleteFile);
+    const QStringList named = namedOutputs(failure.tool, failure.standardOutput + u'\n' + failure.errorOutput);
+    if (failure.tool == Tool::Downloader)
+        return named.contains(name.endsWith(partSuffix) ? name.chopped(partSuffix.size()) : name);
+    return named.isEmpty() || named.contains(name);
 }
 
 } // namespace
@@ -279,8 +389,10 @@ std::optional<QString> ruleFor(const ToolFailure &failure)
 QStringList ruleIds()
 {
     QStringList ids;
-    for (const Rule &rule : rules())
-        ids.append(rule.id);
+    for (const QList<Rule> *rules : {&engineRules(), &toolRules()}) {
+        for (const Rule &rule : *rules)
+            ids.append(rule.id);
+    }
     return ids;
 }
 
@@ -290,7 +402,7 @@ std::optional<QString> forRun(const ToolFailure &failure)
     if (!rule)
         return std::nullopt;
     QString text = line(rule->text);
-    if (!failure.incompleteFile.isEmpty())
+    if (!failure.incompleteFile.isEmpty() && namedByRun(failure))
         text += incompleteSentence(failure.incompleteFile);
     return text;
 }
@@ -317,6 +429,32 @@ bool leftBehind(const FileMark &before, const QString &path)
     return now.exists && now != before;
 }
 
+QStringList namedOutputs(Tool tool, const QString &output)
+{
+    static const QString destination = QStringLiteral("[download] Destination: ");
+    static const QString ffmpegOutput = QStringLiteral("Output #");
+    static const QString ffmpegTo = QStringLiteral(", to '");
+    QStringList names;
+    for (const QString &line : linesOf(output)) {
+        QString name;
+        if (tool == Tool::Downloader) {
+            // Progress reports can stand before it on the same line, after a "\r".
+            const qsizetype at = line.indexOf(destination);
+            if (at >= 0)
+                name = line.mid(at + destination.size());
+        } else if (tool == Tool::Ffmpeg && line.startsWith(ffmpegOutput) && line.endsWith(QStringLiteral("':"))) {
+            // "Output #0, mp4, to 'NAME':", a quote in NAME left as it is.
+            const qsizetype at = line.indexOf(ffmpegTo);
+            if (at >= 0)
+                name = line.mid(at + ffmpegTo.size(), line.size() - at - ffmpegTo.size() - 2);
+        }
+        name = fileNameOf(name);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
 QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix)
 {
     QHash<QString, FileMark> marks;
@@ -326,6 +464,21 @@ QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix)
     for (const QString &name : names)
         marks.insert(name, markOf(QDir(folder).filePath(name)));
     return marks;
+}
+
+QString partLeftBehind(const QHash<QString, FileMark> &before, const QString &folder, const QString &output)
+{
+    if (folder.isEmpty())
+        return {};
+    // The last destination first: the one yt-dlp was writing when it failed (a video
+    // and its sound are two destinations, the first complete when the second begins).
+    const QStringList named = namedOutputs(Tool::Downloader, output);
+    for (auto name = named.crbegin(); name != named.crend(); ++name) {
+        const QString part = *name + partSuffix;
+        if (leftBehind(before.value(part), QDir(folder).filePath(part)))
+            return part;
+    }
+    return {};
 }
 
 QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix)

@@ -10,8 +10,9 @@
 // Failures a user can act on: one line in plain Thai, beginning with "💡 ", that says what
 // went wrong in a tool run and what the user can do about it. One table of rules
 // (explanations.cpp) reads what the tool or the `docker` client wrote; a failure that no
-// rule recognises gets no line, never a guess. The rules are pure; markOf() and
-// leftBehind() are the only file reads, to tell whether a run left a file incomplete.
+// rule recognises gets no line, never a guess. The rules are pure; markOf(), leftBehind()
+// and the ".part" look-ups are the only file reads, to tell whether a run left a file
+// incomplete.
 namespace corvalo::explain {
 
 // Which program's output a rule reads. The `docker` client's own messages (an engine
@@ -35,9 +36,25 @@ struct ToolFailure
     QString incompleteFile;
     // A download through a proxy: a connection that fails is then the proxy's.
     bool throughProxy = false;
+    // What the run wrote to its standard output, where yt-dlp names the file it downloads
+    // into. The rules do not read it; it only vouches for `incompleteFile`.
+    QString standardOutput;
 };
 
 // The line for a failed run; nothing for exit code 0 or a failure no rule recognises.
+//
+// The rules read the lines in which the tool says what happened, not those in which it
+// repeats names and metadata (ffmpeg's "Input #0, ... from 'NAME':" and the indented
+// dump below it, yt-dlp's "[download] Destination: NAME"), and of a file tool's
+// "NAME: message" line only the message. The engine's rules come first, then the last
+// line that a rule knows wins; for yt-dlp its final "ERROR:" lines before any other (a
+// warning of a retry it recovered from is read only when no error line is known).
+//
+// The incomplete file is named only when the run's output names it (yt-dlp's
+// destination, with or without ".part"; ffmpeg's "Output #N, ..., to 'NAME':") or, for
+// the tools whose output file the program names on their command line, when the output
+// names no other file (ffmpeg stops before it names its output when the header cannot be
+// written; mktorrent and vcsi name none).
 std::optional<QString> forRun(const ToolFailure &failure);
 // The name of the rule that explains a failed run ("webm-codecs"), as listed in
 // docs/ARCHITECTURE.md; nothing when forRun() gives no line.
@@ -69,10 +86,24 @@ FileMark markOf(const QString &path);
 // before the run (`before`). A file the run never touched is not the run's.
 bool leftBehind(const FileMark &before, const QString &path);
 
+// The files a run's output says it writes, without their folder, in the order it names
+// them: yt-dlp's "[download] Destination: NAME" (on its standard output), ffmpeg's
+// "Output #N, FORMAT, to 'NAME':". None for mktorrent and vcsi, which name none.
+QStringList namedOutputs(Tool tool, const QString &output);
+
 // The same for a run whose output's name is not known beforehand (the downloader's
-// ".part" files): the marks of the files in `folder` whose names end with `suffix`, and
-// the name of one that a failed run wrote (new or changed since `before`), or empty.
+// ".part" files): the marks of the files in `folder` whose names end with `suffix`.
 QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix);
+
+// The downloader's partial file that a failed run left in `folder`: "NAME.part" for the
+// last NAME that the run's output (`output`, its standard output, or both streams as one
+// text) gives as its destination and whose ".part" is new or changed since `before`
+// (marksIn(folder, ".part") taken before the run); empty when there is none. A ".part"
+// the run did not name (a browser's, another job's) is never the run's.
+QString partLeftBehind(const QHash<QString, FileMark> &before, const QString &folder, const QString &output);
+
+// The name of any file in `folder` ending with `suffix` that is new or changed since
+// `before`, whoever wrote it; forRun() names it only when the run's output names it too.
 QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix);
 
 } // namespace corvalo::explain

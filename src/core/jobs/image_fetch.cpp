@@ -1,17 +1,12 @@
 #include "core/jobs/image_fetch.h"
 
-#include "core/failure.h"
-#include "core/jobs/container_runner.h"
-#include "core/jobs/job.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QRegularExpression>
 
-#include <memory>
 
 namespace corvalo::fetch {
 
@@ -272,55 +267,6 @@ QString createdText(const QString &created)
     if (!when.isValid())
         return created;
     return when.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-QCoro::Task<Presence> check(ContainerRunner &runner, QString image)
-{
-    const QStringList arguments{QStringLiteral("image"), QStringLiteral("inspect"), QStringLiteral("--format"),
-                                QStringLiteral("{{.Id}}"), image};
-    const RunResult result = co_await runner.runToCompletion(arguments);
-    co_return presenceOf(result.exitCode, result.standardError);
-}
-
-QCoro::Task<std::optional<ImageFacts>> inspect(ContainerRunner &runner, QString image)
-{
-    const QStringList arguments{QStringLiteral("image"), QStringLiteral("inspect"), image};
-    const RunResult result = co_await runner.runToCompletion(arguments);
-    if (result.exitCode != 0)
-        co_return std::nullopt;
-    co_return parseInspect(result.standardOutput.toUtf8());
-}
-
-QCoro::Task<> pull(ContainerRunner &runner, QString image, Job *job,
-                   std::function<void(const progress::Reading &)> onProgress)
-{
-    auto reader = std::make_shared<PullReader>();
-    auto output = std::make_shared<QString>();
-    auto errors = std::make_shared<QString>();
-    // Only the ends are kept: the last line is what a failure reports.
-    auto keepEnd = [](QString &text, const QString &chunk) {
-        text += chunk;
-        if (text.size() > 2 * longestLine)
-            text.remove(0, text.size() - longestLine);
-    };
-    const ContainerRunner::Handler onOut = [=](const QString &chunk) {
-        keepEnd(*output, chunk);
-        if (const std::optional<progress::Reading> reading = reader->feed(chunk); reading && onProgress)
-            onProgress(*reading);
-    };
-    const ContainerRunner::Handler onErr = [=](const QString &chunk) {
-        keepEnd(*errors, chunk);
-        if (const std::optional<progress::Reading> reading = reader->feed(chunk); reading && onProgress)
-            onProgress(*reading);
-    };
-    const QStringList arguments{QStringLiteral("pull"), reference(image)};
-    const int exitCode = co_await runner.startStreaming(arguments, onOut, onErr, job);
-    if (exitCode != 0) {
-        QString last = lastLineOf(*errors);
-        if (last.isEmpty())
-            last = lastLineOf(*output);
-        throw Failure(failureText(image, problemOf(last), last));
-    }
 }
 
 } // namespace corvalo::fetch

@@ -10,9 +10,8 @@
 
 #include <optional>
 
-// Fetching a tool's image from its registry: the first time a job needs an image that is
-// not on the engine, and when the user asks for the newest images. The readers here are
-// pure (no I/O); the steps that run the client are at the end.
+// Reading what the engine says of a tool's image and of its fetch: pure (no I/O). The
+// steps that run the client are ToolImages' (tool_images.h).
 namespace corvalo::fetch {
 
 // The line shown while an image is fetched for a job: on a log, as a status text, or as
@@ -90,32 +89,5 @@ std::optional<ImageFacts> parseInspect(const QByteArray &json);
 
 // "2026-12-16T18:32:43.942725358Z" as "2026-12-16 18:32" (UTC); other forms unchanged.
 QString createdText(const QString &created);
-
-} // namespace corvalo::fetch
-
-#include <QCoroTask>
-
-#include <functional>
-
-namespace corvalo {
-class ContainerRunner;
-class Job;
-} // namespace corvalo
-
-namespace corvalo::fetch {
-
-// Asks the engine whether `image` is there ("docker image inspect"). Throws Failure when
-// `docker` cannot be started.
-QCoro::Task<Presence> check(ContainerRunner &runner, QString image);
-
-// The facts of `image` on the engine, nothing when it is not there.
-QCoro::Task<std::optional<ImageFacts>> inspect(ContainerRunner &runner, QString image);
-
-// Pulls the newest `image` ("docker pull" of its full reference), each reading of its
-// progress handed to `onProgress`. A pull that fails throws Failure with failureText(); a
-// pull of a stopped `job` ends its client and throws JobStopped. A failed pull leaves
-// the image that was there in place.
-QCoro::Task<> pull(ContainerRunner &runner, QString image, Job *job,
-                   std::function<void(const progress::Reading &)> onProgress);
 
 } // namespace corvalo::fetch

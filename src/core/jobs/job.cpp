@@ -32,11 +32,38 @@ QString endedJobText(const Job &job)
     return job.summary() + u'\n' + Job::notRunLine(job.notRun());
 }
 
-void Job::setClaims(const QStringList &paths)
+namespace {
+QStringList cleaned(const QStringList &paths)
 {
-    m_claims.clear();
+    QStringList clean;
     for (const QString &path : paths)
-        m_claims.append(QDir::cleanPath(path));
+        clean.append(QDir::cleanPath(path));
+    return clean;
+}
+
+bool meet(const QStringList &some, const QStringList &others)
+{
+    for (const QString &one : some)
+        if (others.contains(one))
+            return true;
+    return false;
+}
+} // namespace
+
+QString Claims::download(const QString &folder, const QString &address)
+{
+    // A key no file can have: an address in a folder, not a path.
+    return QDir::cleanPath(folder) + QStringLiteral("\n⬇ ") + address;
+}
+
+bool Claims::collidesWith(const Claims &other) const
+{
+    return meet(writes, other.writes) || meet(writes, other.reads) || meet(reads, other.writes);
+}
+
+void Job::setClaims(const Claims &claims)
+{
+    m_claims = {cleaned(claims.reads), cleaned(claims.writes)};
 }
 
 void Job::setProgress(const JobProgress &progress)

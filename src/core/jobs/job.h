@@ -23,6 +23,44 @@ struct JobStopped : std::exception
 // each job's description on a line of its own, then `question`.
 QString runningJobsText(const QStringList &descriptions, const QString &question);
 
+// What a job works on, as absolute paths (or, for what has no path of its own, a key
+// such as a download's address in its folder): what it reads, and what it writes or
+// moves. Two jobs collide when one writes or moves what the other reads, writes or
+// moves; two jobs that only read the same file do not.
+struct Claims
+{
+    QStringList reads;
+    QStringList writes; // written, made, renamed or moved
+
+    // The key of a download of `address` into `folder`: two of them would write into the
+    // same incomplete file.
+    static QString download(const QString &folder, const QString &address);
+
+    bool collidesWith(const Claims &other) const;
+    bool isEmpty() const { return reads.isEmpty() && writes.isEmpty(); }
+    bool operator==(const Claims &) const = default;
+};
+
+// How a job ended.
+enum class JobOutcome {
+    Done,    // it ran to its end (some of its items may have failed: its summary says so)
+    Failed,  // it failed: its summary is the failure line, its explanation the "💡" line
+    Stopped, // the user stopped it
+};
+
+// What ended and how, as a job holds it: the outcome, the summary line the screen shows
+// ("แปลงไฟล์เสร็จแล้ว: movie.mp4", "⚠️ ...", "❌ ...", the stop line) and, for a failure a
+// rule recognises, the "💡" line.
+struct JobEnd
+{
+    JobOutcome outcome = JobOutcome::Done;
+    QString summary;
+    QString explanation;
+
+    bool stopped() const { return outcome == JobOutcome::Stopped; }
+    bool failed() const { return outcome == JobOutcome::Failed; }
+};
+
 // What an ended job's notice says: its summary, then the items it left undone when its
 // screen was left (see Job::notRunLine()).
 class Job;
@@ -46,23 +84,27 @@ public:
     // What is running, as one line: "แปลงไฟล์ movie.mkv".
     QString description() const { return m_description; }
 
-    // The files and folders the job writes or moves, as absolute paths: no second job may
-    // start on one of them while this one runs.
-    QStringList claims() const { return m_claims; }
-    void setClaims(const QStringList &paths);
+    // What the job reads and what it writes or moves: no second job that collides with
+    // them may start while this one runs.
+    Claims claims() const { return m_claims; }
+    void setClaims(const Claims &claims);
 
     // How far it is; progressChanged() tells of a change.
     JobProgress progress() const { return m_progress; }
     void setProgress(const JobProgress &progress);
 
-    // What ended and how, as one line ("แปลงไฟล์เสร็จแล้ว: movie_converted.mp4", or the
-    // failure line), for the notice shown when a long job ends; set by the job's steps.
-    QString summary() const { return m_summary; }
-    void setSummary(const QString &summary) { m_summary = summary; }
+    // How the job ended, as its steps told it (see end()); nothing until then.
+    std::optional<JobEnd> ending() const { return m_end; }
+    // The one way a job's end reaches it: the step that knows how the job ended tells it
+    // here, before anything asks whether the job's screen is still shown. A later call
+    // replaces an earlier one (a stop or a failure thrown after a step's own end).
+    void end(const JobEnd &end) { m_end = end; }
+    // The summary line of its end, for the jobs list and the notice shown when a long
+    // job ends; empty until it ended.
+    QString summary() const { return m_end ? m_end->summary : QString(); }
     // For a failure that a known rule recognises, what happened and what the user can do
     // ("💡 ..."); empty otherwise. Shown under the summary wherever the summary is shown.
-    QString explanation() const { return m_explanation; }
-    void setExplanation(const QString &explanation) { m_explanation = explanation; }
+    QString explanation() const { return m_end ? m_end->explanation : QString(); }
     // What the job made (a file or a folder), for "เปิดโฟลเดอร์"; set when it ends well.
     std::optional<QString> output() const { return m_output; }
     void setOutput(const QString &path) { m_output = path; }
@@ -95,10 +137,9 @@ Q_SIGNALS:
 
 private:
     QString m_description;
-    QStringList m_claims;
+    Claims m_claims;
     JobProgress m_progress;
-    QString m_summary;
-    QString m_explanation;
+    std::optional<JobEnd> m_end;
     std::optional<QString> m_output;
     int m_notRun = 0;
     QElapsedTimer m_clock;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/jobs/container_runner.h"
+#include "core/jobs/job_spine.h"
 #include "core/navigator.h"
 #include "core/platform/desktop_notifier.h"
 #include "core/platform/file_panels.h"
@@ -78,7 +78,7 @@ struct AbsentAdapters
     AbsentNotices notices;
     AbsentDesktopNotifier notifier;
     AbsentUrlOpener urls;
-    ContainerRunner runner;
+    JobSpine spine;
     AbsentNavigator navigator;
 };
 

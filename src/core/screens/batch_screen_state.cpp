@@ -10,11 +10,13 @@
 #include "core/jobs/progress.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/release/announce_url_state.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/tool_images.h"
+#include "core/tools/tools.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -81,7 +83,7 @@ QStringList posterArguments(const Item &item)
 
 QString failedSummary(qsizetype total, qsizetype failed)
 {
-    return QStringLiteral("Auto Batch เสร็จ %1 จาก %2 เรื่อง, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
+    return QStringLiteral("⚠️ Auto Batch เสร็จ %1 จาก %2 เรื่อง, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
 }
 
 } // namespace batch
@@ -130,10 +132,10 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         co_return;
     // Each video, where it is and where its turn moves it: no other job may take one.
     const QStringList videos = _selectedFiles;
-    QStringList claims;
+    Claims claims;
     for (const QString &video : videos) {
         const batch::Item item = batch::item(video);
-        claims << video << paths::join(item.titleFolder, item.videoName);
+        claims.writes << video << paths::join(item.titleFolder, item.videoName);
     }
     if (refuseClaimed(claims))
         co_return;
@@ -147,7 +149,7 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
     const JobBody body = [this, videos, announce, tally](Job *job) { return processAll(videos, announce, job, tally); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     if (end.failure) {
@@ -186,16 +188,17 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     int stepsDone = 0;
     // Every tool of the steps is there before the first video is moved: a tool that
     // cannot be fetched ends the batch with no file touched.
-    const QStringList images{commands::vcsiImage, commands::mktorrentImage, commands::ffmpegImage};
+    const QStringList images = tools::batchImages();
     for (const QString &image : images)
-        co_await m_services.runner->ensureImage(image, job);
+        co_await m_services.images->ensure(image, job);
     qsizetype failed = 0;
+    QString lastExplanation; // of the last video whose turn failed, when a rule knows it
     for (qsizetype i = 0; i < count; ++i) {
         // Once the screen is left its state is gone: the video in flight still got its
         // remaining steps, and no further video starts; the job tells how many it left.
         // A stopped job starts none either.
         if (!self) {
-            leftUndone(job, int(count - i), tally);
+            leftUndone(job, int(count - i), tally, failed, lastExplanation);
             co_return;
         }
         job->throwIfStopped();
@@ -214,21 +217,20 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         tally->started = i + 1;
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
-        auto toolExplanation = std::make_shared<std::optional<QString>>();
-        const std::optional<QString> failure = co_await failureOf(
-            prepare(item, videos.at(i), announce, job, stepDone, toolExplanation));
-        std::optional<QString> explanation = *toolExplanation;
-        if (failure) {
+        const std::optional<Failure> failed_ = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
+        std::optional<QString> failure;
+        std::optional<QString> explanation;
+        if (failed_) {
             ++failed;
-            if (!explanation)
-                explanation = explain::forStartFailure(*failure);
-            if (explanation)
-                job->setExplanation(*explanation);
-        }
-        if (!failure)
+            failure = failed_->description();
+            explanation = failed_->explanation().isEmpty() ? explain::forStartFailure(*failure)
+                                                            : std::optional<QString>(failed_->explanation());
+            lastExplanation = explanation.value_or(QString());
+        } else {
             tally->lastTitleFolder = item.titleFolder;
+        }
         if (!self) {
-            leftUndone(job, int(count - i - 1), tally);
+            leftUndone(job, int(count - i - 1), tally, failed, lastExplanation);
             co_return;
         }
         // A video whose turn ended early still counts its steps as done.
@@ -239,22 +241,29 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         if (failure)
             _scrollToBottom();
     }
-    job->setSummary(failed > 0 ? batch::failedSummary(count, failed)
-                               : QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
+    job->end(batchEnd(count, failed, lastExplanation));
     if (tally->lastTitleFolder)
         job->setOutput(*tally->lastTitleFolder);
 }
 
-void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally)
+JobEnd BatchScreenState::batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation)
+{
+    if (failed == 0)
+        return {JobOutcome::Done, QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"), {}};
+    return {JobOutcome::Failed, batch::failedSummary(count, failed), lastExplanation};
+}
+
+void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally, qsizetype failed,
+                                  const QString &lastExplanation)
 {
     job->setNotRun(notRun);
     if (tally->lastTitleFolder)
         job->setOutput(*tally->lastTitleFolder);
+    job->end(batchEnd(tally->started, failed, lastExplanation));
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, Job *job,
-                                        std::function<void()> stepDone,
-                                        std::shared_ptr<std::optional<QString>> explanation)
+                                        std::function<void()> stepDone)
 {
     QPointer<BatchScreenState> self(this);
     ContainerRunner &runner = *m_services.runner;
@@ -282,7 +291,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     const auto explainFailure = [&](explain::Tool tool, const RunResult &result, const QString &output) {
         const QString path = paths::join(item.titleFolder, output);
         const QString left = explain::leftBehind({}, path) ? output : QString();
-        *explanation = explain::forRun({tool, result.exitCode, result.standardError, left});
+        return explain::forRun({tool, result.exitCode, result.standardError, left}).value_or(QString());
     };
 
     if (files::ensureFolder(item.titleFolder))
@@ -295,22 +304,22 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
 
     const RunResult sheet = co_await run(batch::contactSheetName(item), batch::contactSheetArguments(item));
     if (sheet.exitCode != 0) {
-        explainFailure(explain::Tool::ContactSheet, sheet, batch::contactSheetName(item));
-        throw Failure(QStringLiteral("Exception: VCSI Error: ") + sheet.standardError);
+        throw Failure(QStringLiteral("Exception: VCSI Error: ") + sheet.standardError,
+                      explainFailure(explain::Tool::ContactSheet, sheet, batch::contactSheetName(item)));
     }
 
     report(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
     const RunResult made = co_await run(batch::torrentName(item), batch::torrentArguments(item, announce));
     if (made.exitCode != 0) {
-        explainFailure(explain::Tool::Torrent, made, batch::torrentName(item));
-        throw Failure(QStringLiteral("Exception: MkTorrent Error: ") + made.standardError);
+        throw Failure(QStringLiteral("Exception: MkTorrent Error: ") + made.standardError,
+                      explainFailure(explain::Tool::Torrent, made, batch::torrentName(item)));
     }
 
     report(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
     const RunResult poster = co_await run(batch::posterName(item), batch::posterArguments(item));
     if (poster.exitCode != 0) {
-        explainFailure(explain::Tool::Ffmpeg, poster, batch::posterName(item));
-        throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError);
+        throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError,
+                      explainFailure(explain::Tool::Ffmpeg, poster, batch::posterName(item)));
     }
 
     report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);

@@ -93,10 +93,13 @@ private:
     // and no further step starts. `stepDone` is called after each tool run.
     // The screen was left with `notRun` videos not yet taken: the job says so, and offers
     // the last title folder made.
-    static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally);
-    // A tool run that fails sets `explanation` when a rule knows its failure.
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone,
-                          std::shared_ptr<std::optional<QString>> explanation);
+    // The end of a batch of `count` videos of which `failed` failed.
+    static JobEnd batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation);
+    // The screen was left: the job records the videos it did not take and how it ended.
+    static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally, qsizetype failed,
+                           const QString &lastExplanation);
+    // A tool run that fails throws its Failure with the explanation a rule gives it.
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
 
     AnnounceUrlState *m_announce;
 };

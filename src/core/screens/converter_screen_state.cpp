@@ -5,7 +5,7 @@
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
 #include "core/jobs/progress.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/screens/converter_arguments.h"
@@ -50,7 +50,7 @@ QCoro::Task<> ConverterScreenState::_startConversion()
     const QString format = _selectedFormat;
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const converter::ConversionPlan plan = converter::planConversion(source, format);
-    const QStringList claims{paths::join(plan.sourceFolder, plan.outputName)};
+    const Claims claims{{source}, {paths::join(plan.sourceFolder, plan.outputName)}};
     if (refusedByRunner() || refuseClaimed(claims))
         co_return;
     update([&] {
@@ -60,7 +60,7 @@ QCoro::Task<> ConverterScreenState::_startConversion()
     });
     const QString what = QStringLiteral("แปลงไฟล์ ") + paths::baseName(source);
     const JobBody body = [this, source, format](Job *job) { return convert(source, format, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, startFailurePrefix);
@@ -106,9 +106,19 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
         files::removeStoppedOutput(outputPath, outputExisted);
         throw;
     }
+    // How it ended reaches the job first, whether or not the screen is still there.
+    std::optional<QString> explanation;
     if (exitCode == 0) {
-        job->setSummary(QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName);
+        job->end({JobOutcome::Done, QStringLiteral("แปลงไฟล์เสร็จแล้ว: ") + plan.outputName, {}});
         job->setOutput(outputPath);
+    } else {
+        const QString left = explain::leftBehind(outputBefore, outputPath) ? plan.outputName : QString();
+        explanation = explain::forRun({explain::Tool::Ffmpeg, exitCode, *errorOutput, left});
+        job->end({JobOutcome::Failed,
+                  QStringLiteral("⚠️ แปลงไฟล์ %1 ไม่สำเร็จ (Exit Code: %2)")
+                      .arg(plan.sourceName)
+                      .arg(exitCode),
+                  explanation.value_or(QString())});
     }
     if (!self)
         co_return;
@@ -120,17 +130,8 @@ QCoro::Task<> ConverterScreenState::convert(QString sourcePath, QString format, 
         } else {
             _logs->append(
                 QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: %1)").arg(exitCode));
-            const QString left = explain::leftBehind(outputBefore, outputPath) ? plan.outputName : QString();
-            const std::optional<QString> explanation = explain::forRun(
-                {explain::Tool::Ffmpeg, exitCode, *errorOutput, left});
-            if (explanation) {
+            if (explanation)
                 _logs->append(*explanation);
-                job->setExplanation(*explanation);
-            }
-            job->setSummary(
-                QStringLiteral("⚠️ แปลงไฟล์ %1 ไม่สำเร็จ (Exit Code: %2)")
-                    .arg(plan.sourceName)
-                    .arg(exitCode));
         }
     });
 }

@@ -7,11 +7,12 @@
 #include "core/jobs/explanations.h"
 #include "core/jobs/progress.h"
 #include "core/jobs/job.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/screens/poster_frames.h"
 #include "core/screens/poster_drawing.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/tool_images.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ QCoro::Task<> PosterScreenState::_generateFrames()
         co_return;
     const QString video = *_selectedVideoPath;
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
-    const QStringList claims{paths::join(paths::parentFolder(video), poster::framesFolderName)};
+    const Claims claims{{video}, {paths::join(paths::parentFolder(video), poster::framesFolderName)}};
     if (refuseClaimed(claims))
         co_return;
     update([&] {
@@ -61,7 +62,7 @@ QCoro::Task<> PosterScreenState::_generateFrames()
 
     const QString what = QStringLiteral("ดึงภาพจาก ") + paths::baseName(video);
     const JobBody body = [this, video](Job *job) { return extractFrames(video, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     if (const std::optional<QString> text = endText(end, QStringLiteral("❌ เกิดข้อผิดพลาดในการดึงภาพ: ")))
@@ -74,23 +75,19 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
     QPointer<PosterScreenState> self(this);
     ContainerRunner *runner = m_services.runner;
     const QString framesFolder = paths::join(paths::parentFolder(video), poster::framesFolderName);
-    // The stills' folder is made only once the tool is there.
-    co_await runner->ensureImage(commands::ffmpegImage, job);
-    if (!self)
-        co_return;
+    // The stills' folder is made only once the tool is there. The job runs to its end
+    // when the screen is left; only what it shows stops.
+    co_await m_services.images->ensure(commands::ffmpegImage, job);
     files::ensureFolder(framesFolder);
 
     const QStringList probe = poster::probeArguments(video);
     QElapsedTimer clock;
     clock.start();
     const RunResult probed = co_await runner->runToCompletion(probe, job);
-    if (!self)
-        co_return;
     if (probed.exitCode != 0) {
-        if (const std::optional<QString> explanation = explain::forRun(
-                {explain::Tool::Ffmpeg, probed.exitCode, probed.standardError}))
-            job->setExplanation(*explanation);
-        throw Failure(QStringLiteral("ffprobe error: ") + probed.standardError);
+        const std::optional<QString> explanation = explain::forRun(
+            {explain::Tool::Ffmpeg, probed.exitCode, probed.standardError});
+        throw Failure(QStringLiteral("ffprobe error: ") + probed.standardError, explanation.value_or(QString()));
     }
     const double duration = poster::parseDuration(probed.standardOutput);
 
@@ -103,8 +100,6 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
         const double seconds = poster::frameTime(poster::drawFraction(generator), duration);
         const QStringList arguments = poster::frameArguments(video, seconds, number);
         const RunResult ran = co_await runner->runToCompletion(arguments, job);
-        if (!self)
-            co_return;
         if (ran.exitCode == 0)
             found.append(paths::join(framesFolder, poster::frameName(number)));
         else
@@ -113,19 +108,23 @@ QCoro::Task<> PosterScreenState::extractFrames(QString video, Job *job)
                                                               double(clock.elapsed()) / 1000);
         job->setProgress({done.percent, done.secondsLeft, {}});
     }
+    // How it ended reaches the job first, whether or not the screen is still there.
+    if (found.isEmpty()) {
+        job->end({JobOutcome::Failed, QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ"),
+                  lastExplanation.value_or(QString())});
+    } else {
+        job->end({JobOutcome::Done,
+                  QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
+                      + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์"),
+                  {}});
+    }
+    if (!self)
+        co_return;
+    const JobEnd end = *job->ending();
     update([&] {
-        if (found.isEmpty()) {
-            _statusMessage = QStringLiteral("❌ ไม่สามารถดึงภาพได้เลย กรุณาตรวจสอบไฟล์วิดีโอ");
-            job->setSummary(_statusMessage);
-            if (lastExplanation) {
-                _statusMessage += u'\n' + *lastExplanation;
-                job->setExplanation(*lastExplanation);
-            }
-        } else {
+        _statusMessage = end.explanation.isEmpty() ? end.summary : end.summary + u'\n' + end.explanation;
+        if (!found.isEmpty())
             _framePaths = found;
-            _statusMessage = QStringLiteral("ดึงภาพสุ่ม ") + QString::number(found.size())
-                             + QStringLiteral(" ภาพเสร็จเรียบร้อยแล้ว! คลิกที่ภาพเพื่อเลือกเป็นโปสเตอร์");
-        }
     });
 }
 

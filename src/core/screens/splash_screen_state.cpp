@@ -3,6 +3,7 @@
 #include "core/commands/docker.h"
 #include "core/platform/url_opener.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/container_user.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -31,7 +32,7 @@ QCoro::Task<> SplashScreenState::_checkSystemRequirements()
         ready = result.exitCode == 0;
         // The runner tells from the same report whose account the containers write as.
         if (ready)
-            runner->learnEngine(result.standardOutput);
+            m_services.containerUser->learnEngine(result.standardOutput);
     } catch (const std::exception &) {
         started = false;
     }

@@ -4,7 +4,7 @@
 #include "core/commands/vcsi.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/jobs/container_runner.h"
 
@@ -74,7 +74,7 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
     const int width = thumbnail::wholeNumberOr(widthText, 1024);
     const QString grid = thumbnail::gridText(columns, rows);
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
-    const QStringList claims{paths::join(paths::parentFolder(video), thumbnail::sheetName(video))};
+    const Claims claims{{video}, {paths::join(paths::parentFolder(video), thumbnail::sheetName(video))}};
     if (refuseClaimed(claims))
         co_return;
     update([&] {
@@ -85,7 +85,7 @@ QCoro::Task<> ThumbnailScreenState::_generateThumbnail()
 
     const QString what = QStringLiteral("สร้าง Thumbnail ") + paths::baseName(video);
     const JobBody body = [this, video, grid, width](Job *job) { return makeSheet(video, grid, width, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     if (const std::optional<QString> text = endText(end, QStringLiteral("❌ เกิดข้อผิดพลาดในระบบ: ")))
@@ -100,17 +100,21 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
     const explain::FileMark sheetBefore = explain::markOf(outputPath);
     const RunResult result = co_await m_services.runner->runToCompletion(thumbnail::sheetArguments(video, grid, width),
                                                                          job);
-    if (result.exitCode == 0)
-        job->setOutput(outputPath);
+    // How it ended reaches the job first, whether or not the screen is still there.
+    const QString doneText = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
+                             + QStringLiteral(" px)");
     std::optional<QString> explanation;
-    if (result.exitCode != 0) {
+    if (result.exitCode == 0) {
+        job->end({JobOutcome::Done, doneText, {}});
+        job->setOutput(outputPath);
+    } else {
         const QString left = explain::leftBehind(sheetBefore, outputPath) ? thumbnail::sheetName(video) : QString();
         explanation = explain::forRun({explain::Tool::ContactSheet, result.exitCode, result.standardError, left});
-        if (explanation)
-            job->setExplanation(*explanation);
-        job->setSummary(QStringLiteral("❌ สร้าง Thumbnail %1 ไม่สำเร็จ (Exit Code: %2)")
-                            .arg(paths::baseName(video))
-                            .arg(result.exitCode));
+        job->end({JobOutcome::Failed,
+                  QStringLiteral("❌ สร้าง Thumbnail %1 ไม่สำเร็จ (Exit Code: %2)")
+                      .arg(paths::baseName(video))
+                      .arg(result.exitCode),
+                  explanation.value_or(QString())});
     }
     if (!self)
         co_return;
@@ -121,8 +125,7 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
             if (explanation)
                 _statusMessage += (_statusMessage.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + *explanation;
         } else {
-            _statusMessage = QStringLiteral("สร้างเสร็จสมบูรณ์! (รูปกว้างรวม ") + QString::number(width)
-                             + QStringLiteral(" px)");
+            _statusMessage = doneText;
             _thumbnailPath = outputPath;
             _revealPath = outputPath;
         }

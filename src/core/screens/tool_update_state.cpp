@@ -1,20 +1,32 @@
 #include "core/screens/tool_update_state.h"
 
-#include "core/commands/docker.h"
 #include "core/failure.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/explanations.h"
 #include "core/jobs/image_fetch.h"
 #include "core/jobs/job.h"
+#include "core/jobs/session_jobs.h"
+#include "core/jobs/tool_images.h"
 #include "core/platform/notices.h"
+#include "core/tools/tools.h"
 
 namespace corvalo {
 
 namespace {
 
-// "kessaro/my-ffmpeg: มีรุ่นใหม่ (สร้างเมื่อ 2026-12-16 18:32 · รุ่น 6.0)".
-QString resultLine(const QString &image, bool newer, const std::optional<fetch::ImageFacts> &facts)
+QString answerText(ToolImages::Answer answer)
 {
-    QString line = image + QStringLiteral(": ") + (newer ? ToolUpdateState::newerText : ToolUpdateState::currentText);
+    switch (answer) {
+    case ToolImages::Answer::Newer: return ToolUpdateState::newerText;
+    case ToolImages::Answer::Current: return ToolUpdateState::currentText;
+    case ToolImages::Answer::Unknown: break;
+    }
+    return ToolUpdateState::unknownText;
+}
+
+// "kessaro/my-ffmpeg: มีรุ่นใหม่ (สร้างเมื่อ 2026-12-16 18:32 · รุ่น 6.0)".
+QString resultLine(const QString &image, ToolImages::Answer answer, const std::optional<fetch::ImageFacts> &facts)
+{
+    QString line = image + QStringLiteral(": ") + answerText(answer);
     if (facts) {
         QStringList about;
         if (!facts->created.isEmpty())
@@ -39,7 +51,14 @@ ToolUpdateState::~ToolUpdateState() = default;
 
 QStringList ToolUpdateState::images()
 {
-    return {commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage, commands::ytdlpImage};
+    return tools::updatedImages();
+}
+
+QString ToolUpdateState::failedText(qsizetype failed, qsizetype total)
+{
+    if (failed >= total)
+        return QStringLiteral("❌ อัปเดตเครื่องมือไม่สำเร็จทั้ง %1 รายการ").arg(total);
+    return QStringLiteral("⚠️ อัปเดตเครื่องมือไม่สำเร็จ %1 จาก %2 รายการ").arg(failed).arg(total);
 }
 
 void ToolUpdateState::_stop()
@@ -52,14 +71,15 @@ QCoro::Task<> ToolUpdateState::_updateTools()
 {
     if (_isUpdating)
         co_return;
-    ContainerRunner &runner = *m_services.runner;
-    if (!runner.jobs().isEmpty() || !runner.refusal().isEmpty()) {
+    SessionJobs &jobs = *m_services.jobs;
+    ToolImages &toolImages = *m_services.images;
+    if (!jobs.running().isEmpty() || !jobs.refusal().isEmpty()) {
         m_services.notices->show(busyNotice);
         co_return;
     }
     QPointer<ToolUpdateState> self(this);
-    runner.refuseJobs(ContainerRunner::Refusal::ToolsUpdating, refusalNotice);
-    const QPointer<Job> job = runner.beginJob(description);
+    jobs.refuse(SessionJobs::Refusal::ToolsUpdating, refusalNotice);
+    const QPointer<Job> job = jobs.begin(description);
     update([&] {
         _isUpdating = true;
         _job = job;
@@ -69,6 +89,8 @@ QCoro::Task<> ToolUpdateState::_updateTools()
 
     const QStringList all = images();
     QStringList results;
+    qsizetype failed = 0;
+    QString explanation; // of the last failed fetch a rule recognises
     bool stopped = false;
     for (qsizetype i = 0; i < all.size() && !stopped; ++i) {
         const QString image = all.at(i);
@@ -86,33 +108,39 @@ QCoro::Task<> ToolUpdateState::_updateTools()
         };
         QString line;
         try {
-            const std::optional<fetch::ImageFacts> before = co_await fetch::inspect(runner, image);
-            co_await fetch::pull(runner, image, job, onProgress);
-            const std::optional<fetch::ImageFacts> after = co_await fetch::inspect(runner, image);
-            const bool newer = after && (!before || before->id != after->id);
-            line = resultLine(image, newer, after);
+            const ToolImages::Updated updated = co_await toolImages.update(image, job, onProgress);
+            line = resultLine(image, updated.answer, updated.facts);
         } catch (const JobStopped &) {
             line = image + QStringLiteral(": ") + JobScreenState::stoppedLine;
             stopped = true;
         } catch (const std::exception &error) {
             // The image that was there stays: a pull replaces it only once it is whole.
+            ++failed;
             line = QStringLiteral("❌ ") + describe(error);
+            if (const std::optional<QString> why = explain::forRun({tools::explainedAs(image), 1, describe(error)}))
+                explanation = *why;
         }
         results.append(line);
         if (self)
             update([&] { _results = results; });
     }
 
+    // How it ended reaches the job first: the list and the notice tell it as the panel does.
+    JobEnd end{JobOutcome::Done, doneText, {}};
+    if (stopped)
+        end = {JobOutcome::Stopped, JobScreenState::stoppedLine, {}};
+    else if (failed > 0)
+        end = {JobOutcome::Failed, failedText(failed, all.size()), explanation};
     if (job)
-        job->setSummary(stopped ? JobScreenState::stoppedLine : doneText);
-    runner.endJob(job);
-    runner.acceptJobs(ContainerRunner::Refusal::ToolsUpdating);
+        job->end(end);
+    jobs.end(job);
+    jobs.accept(SessionJobs::Refusal::ToolsUpdating);
     if (self) {
         update([&] {
             _isUpdating = false;
             _job = nullptr;
             _progress = {};
-            _statusMessage = stopped ? JobScreenState::stoppedLine : doneText;
+            _statusMessage = end.explanation.isEmpty() ? end.summary : end.summary + u'\n' + end.explanation;
         });
     }
 }

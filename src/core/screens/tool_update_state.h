@@ -13,7 +13,7 @@ namespace corvalo {
 
 class Job;
 
-// Bringing the four tool images up to date, from the control at the foot of the rail:
+// Bringing the tool images up to date, from the control at the foot of the rail:
 // each image fetched in turn with its progress, then a line for each that says whether a
 // newer one came and when the image there was made. It waits until no job runs (a
 // notice says so), and no job starts while it runs. It is listed with the jobs while it
@@ -28,11 +28,16 @@ public:
     inline static const QString busyNotice = QStringLiteral("มีงานที่กำลังทำอยู่ อัปเดตเครื่องมือได้เมื่องานเสร็จแล้ว");
     inline static const QString refusalNotice = QStringLiteral("กำลังอัปเดตเครื่องมือ เริ่มงานใหม่ได้เมื่ออัปเดตเสร็จแล้ว");
     inline static const QString doneText = QStringLiteral("อัปเดตเครื่องมือเสร็จแล้ว");
+    // An image the engine said nothing of after its fetch.
+    inline static const QString unknownText = QStringLiteral("ไม่ทราบสถานะหลังอัปเดต (Docker ไม่ตอบว่ามีรุ่นใด)");
+    // How an update in which some fetches failed ended: "⚠️ อัปเดตเครื่องมือไม่สำเร็จ 1 จาก
+    // 4 รายการ", or, when none succeeded, "❌ อัปเดตเครื่องมือไม่สำเร็จทั้ง 4 รายการ".
+    static QString failedText(qsizetype failed, qsizetype total);
 
     explicit ToolUpdateState(const Services &services, QObject *parent = nullptr);
     ~ToolUpdateState() override;
 
-    // The images, in the order they are fetched.
+    // The images, in the order they are fetched (the table of tools' updated ones).
     static QStringList images();
 
     bool _isUpdating = false;

@@ -2,13 +2,13 @@
 
 #include "core/paths.h"
 #include "core/commands/docker.h"
-#include "core/jobs/container_runner.h"
+#include "core/jobs/tool_images.h"
 #include "core/commands/mktorrent.h"
 #include "core/files/files.h"
 #include "core/failure.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/release/announce_url_state.h"
@@ -124,9 +124,9 @@ QCoro::Task<> TorrentScreenState::_startHashing()
     const torrent::Plan plan = torrent::plan(*_selectedFilePath, QDateTime::currentMSecsSinceEpoch());
     // The video (under both its names) and the .torrent: no other job may take them.
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
-    const QStringList claims{paths::join(plan.sourceFolder, plan.sourceName),
-                             paths::join(plan.sourceFolder, plan.newName),
-                             paths::join(plan.sourceFolder, plan.torrentName)};
+    const Claims claims{{},
+                        {paths::join(plan.sourceFolder, plan.sourceName), paths::join(plan.sourceFolder, plan.newName),
+                         paths::join(plan.sourceFolder, plan.torrentName)}};
     if (refuseClaimed(claims))
         co_return;
     update([&] {
@@ -137,7 +137,7 @@ QCoro::Task<> TorrentScreenState::_startHashing()
 
     const QString what = QStringLiteral("สร้าง .torrent ") + plan.sourceName;
     const JobBody body = [this, plan, announce](Job *job) { return hash(plan, announce, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body, claims);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, QStringLiteral("❌ ไม่สามารถรัน Docker ได้: "));
@@ -150,26 +150,29 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
     // The options as they were at the start: changes during the job are for the next one.
     const bool isPrivate = _isPrivate;
     const QStringList args = torrent::arguments(plan, announce, _pieceSize, isPrivate);
-    // The file is renamed only once the tool is there.
-    co_await m_services.runner->ensureImage(commands::mktorrentImage, job);
-    if (!self)
-        co_return;
+    // The file is renamed only once the tool is there. The job goes on when the screen
+    // is left; only what it shows stops.
+    co_await m_services.images->ensure(commands::mktorrentImage, job);
     if (plan.newName != plan.sourceName) {
         const QString renamed = paths::join(plan.sourceFolder, plan.newName);
         files::moveWithoutReplacing(paths::join(plan.sourceFolder, plan.sourceName), renamed,
                                     QStringLiteral("rename \"%1\" to \"%2\"").arg(plan.sourceName, plan.newName));
+        if (self) {
+            update([&] {
+                _logs->append(
+                    QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ")
+                    + plan.newName);
+                _selectedFilePath = renamed;
+            });
+        }
+    }
+    if (self) {
         update([&] {
-            _logs->append(
-                QStringLiteral("✏️ เปลี่ยนชื่อไฟล์อัตโนมัติ: ")
-                + plan.newName);
-            _selectedFilePath = renamed;
+            if (isPrivate)
+                _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
+            _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
         });
     }
-    update([&] {
-        if (isPrivate)
-            _logs->append(QStringLiteral("🔒 เปิดใช้งาน Private Tracker mode (-p)"));
-        _logs->append(QStringLiteral("⚙️ กำลังเริ่ม Hashing..."));
-    });
     // A stopped run leaves an incomplete .torrent of the program's own: it goes.
     const QString torrentPath = paths::join(plan.sourceFolder, plan.torrentName);
     const bool torrentExisted = files::standsAt(torrentPath);
@@ -185,29 +188,33 @@ QCoro::Task<> TorrentScreenState::hash(torrent::Plan plan, QString announce, Job
         files::removeStoppedOutput(torrentPath, torrentExisted);
         throw;
     }
-    if (exitCode == 0)
+    // How it ended reaches the job first, whether or not the screen is still there.
+    const QString savedLine = QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + torrentPath;
+    std::optional<QString> explanation;
+    if (exitCode == 0) {
+        job->end({JobOutcome::Done, savedLine, {}});
         job->setOutput(torrentPath);
+    } else {
+        const QString left = explain::leftBehind(torrentBefore, torrentPath) ? plan.torrentName : QString();
+        explanation = explain::forRun({explain::Tool::Torrent, exitCode, *errorOutput, left});
+        job->end({JobOutcome::Failed,
+                  QStringLiteral("⚠️ สร้าง .torrent %1 ไม่สำเร็จ (Exit Code: %2)")
+                      .arg(plan.newName)
+                      .arg(exitCode),
+                  explanation.value_or(QString())});
+    }
     if (!self)
         co_return;
     update([&] {
         if (exitCode == 0) {
             _logs->append(QStringLiteral("🎉 สร้างไฟล์ .torrent เสร็จสมบูรณ์!"));
-            _logs->append(QStringLiteral("📁 บันทึกไฟล์ไว้ที่: ") + paths::join(plan.sourceFolder, plan.torrentName));
+            _logs->append(savedLine);
             _revealPath = torrentPath;
         } else {
             _logs->append(QStringLiteral("⚠️ เกิดข้อผิดพลาด (Exit Code: ")
                           + QString::number(exitCode) + u')');
-            const QString left = explain::leftBehind(torrentBefore, torrentPath) ? plan.torrentName : QString();
-            const std::optional<QString> explanation = explain::forRun(
-                {explain::Tool::Torrent, exitCode, *errorOutput, left});
-            if (explanation) {
+            if (explanation)
                 _logs->append(*explanation);
-                job->setExplanation(*explanation);
-            }
-            job->setSummary(
-                QStringLiteral("⚠️ สร้าง .torrent %1 ไม่สำเร็จ (Exit Code: %2)")
-                    .arg(plan.newName)
-                    .arg(exitCode));
         }
     });
 }

@@ -4,7 +4,7 @@
 #include "core/jobs/progress.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/screens/ytd_arguments.h"
@@ -21,6 +21,23 @@ namespace corvalo {
 namespace {
 // What the downloader calls a file it has not finished.
 const QString partSuffix = QStringLiteral(".part");
+
+QString closingLine(qsizetype total)
+{
+    return QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total);
+}
+
+// How a queue of which `done` items ran ended: well when none failed (`whenWell` is the
+// summary), else failed, told by the failed item's own line for a queue of one and by
+// the count otherwise, with the last failure's explanation.
+JobEnd queueEnd(qsizetype done, qsizetype failed, const QString &lastFailure, const QString &lastExplanation,
+                const QString &whenWell)
+{
+    if (failed == 0)
+        return {JobOutcome::Done, whenWell, {}};
+    const QString summary = done == 1 ? lastFailure : ytd::failedSummary(done, failed);
+    return {JobOutcome::Failed, summary, lastExplanation};
+}
 } // namespace
 
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
@@ -67,6 +84,12 @@ QCoro::Task<> YtdScreenState::_startDownload()
     }
     if (refusedByRunner())
         co_return;
+    // Two downloads of one address into one folder would write the same incomplete file.
+    Claims claims;
+    for (const QString &address : queue)
+        claims.writes.append(Claims::download(*_outputDirectory, address));
+    if (refuseClaimed(claims))
+        co_return;
     const qsizetype total = queue.size();
     update([&] {
         _isDownloading = true;
@@ -81,7 +104,7 @@ QCoro::Task<> YtdScreenState::_startDownload()
                                     : QStringLiteral("ดาวน์โหลด %1 รายการ").arg(total);
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const JobBody body = [this, queue, proxy](Job *job) { return download(queue, proxy, job); };
-    const JobEnd end = co_await runJob(*m_services.runner, what, body);
+    const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, startFailurePrefix);
@@ -99,6 +122,8 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     const QString outputFolder = _outputDirectory.value_or(QString());
     bool anyDownloaded = false;
     qsizetype failed = 0;
+    QString lastFailure;     // the line of the last item that failed
+    QString lastExplanation; // and its explanation, when a rule knows it
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
         update([&] {
@@ -133,47 +158,47 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                                                     chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
                                                     watch);
         anyDownloaded = anyDownloaded || exitCode == 0;
-        if (exitCode != 0)
-            ++failed;
-        // Once the screen is left the queue ends here: the job tells what it left undone.
-        if (!self) {
-            job->setNotRun(int(total - k));
-            if (anyDownloaded)
-                job->setOutput(outputFolder);
-            co_return;
-        }
+        const QString itemLine = exitCode == 0
+                                     ? QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k)
+                                     : QStringLiteral(
+                                           "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
+                                           .arg(k)
+                                           .arg(exitCode);
         const std::optional<QString> explanation = exitCode == 0
                                                        ? std::nullopt
                                                        : explain::forRun(
                                                            {explain::Tool::Downloader, exitCode, *errorOutput,
                                                             explain::leftBehindIn(partsBefore, folder, partSuffix),
                                                             !proxy.isEmpty()});
+        if (exitCode != 0) {
+            ++failed;
+            lastFailure = itemLine;
+            lastExplanation = explanation.value_or(QString());
+        }
+        // Once the screen is left the queue ends here: the job tells what it left undone.
+        if (!self) {
+            job->setNotRun(int(total - k));
+            if (anyDownloaded)
+                job->setOutput(outputFolder);
+            job->end(queueEnd(k, failed, lastFailure, lastExplanation, k == total ? closingLine(total) : itemLine));
+            co_return;
+        }
         update([&] {
-            if (exitCode == 0)
-                _logs->append(QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k));
-            else
-                _logs->append(
-                    QStringLiteral(
-                        "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
-                        .arg(k)
-                        .arg(exitCode));
+            _logs->append(itemLine);
             if (explanation)
                 _logs->append(*explanation);
         });
-        if (explanation)
-            job->setExplanation(*explanation);
     }
     if (anyDownloaded)
         job->setOutput(outputFolder);
+    // The closing line counts every address; the job's summary says how many failed.
+    job->end(queueEnd(total, failed, lastFailure, lastExplanation, closingLine(total)));
     update([&] {
         _logs->append(separatorLine);
-        _logs->append(QStringLiteral("🎉 ดาวน์โหลดครบทั้ง %1 รายการเรียบร้อยแล้ว!").arg(total));
+        _logs->append(closingLine(total));
         if (anyDownloaded)
             _revealPath = _outputDirectory;
     });
-    // The closing line counts every address; the job's summary says how many failed.
-    if (failed > 0)
-        job->setSummary(ytd::failedSummary(total, failed));
 }
 
 } // namespace corvalo

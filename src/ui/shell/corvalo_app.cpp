@@ -1,6 +1,6 @@
 #include "ui/shell/corvalo_app.h"
 
-#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
 #include "core/platform/desktop_notifier.h"
 #include "ui/shell/stop_jobs_question.h"
@@ -26,7 +26,7 @@ CorvaloApp::CorvaloApp(Services &services, PageFactory factory, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
 
     // A long job that ends while the user works elsewhere is announced on the desktop.
-    connect(m_services.runner, &ContainerRunner::jobEnded, this, [this](Job *job) {
+    connect(m_services.jobs, &SessionJobs::jobEnded, this, [this](Job *job) {
         if (job->elapsed() > m_longJob && !isActiveWindow()) {
             // A failure a rule recognises says under its summary what the user can do.
             QString text = endedJobText(*job);
@@ -93,7 +93,7 @@ bool CorvaloApp::replace(const QObject *part, Page page)
 
 void CorvaloApp::closeEvent(QCloseEvent *event)
 {
-    if (m_mayClose || m_services.runner->jobs().isEmpty()) {
+    if (m_mayClose || m_services.jobs->running().isEmpty()) {
         event->accept();
         return;
     }
@@ -109,7 +109,7 @@ void CorvaloApp::closeEvent(QCloseEvent *event)
 QCoro::Task<> CorvaloApp::confirmClose()
 {
     QPointer<CorvaloApp> self(this);
-    const bool stopped = co_await stopJobsFirst(this, *m_services.runner, quitQuestion);
+    const bool stopped = co_await stopJobsFirst(this, *m_services.jobs, quitQuestion);
     if (!self)
         co_return;
     m_asking = false;

@@ -1,7 +1,7 @@
 #include "ui/shell/jobs_list.h"
 #include "ui/view_pieces.h"
 
-#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
 #include "core/jobs/progress.h"
 #include "core/platform/url_opener.h"
@@ -68,9 +68,9 @@ void drawBar(QProgressBar *bar, const JobProgress &progress)
 
 } // namespace
 
-JobsList::JobsList(ContainerRunner &runner, UrlOpener &urls, QWidget *parent)
+JobsList::JobsList(SessionJobs &jobs, UrlOpener &urls, QWidget *parent)
     : QWidget(parent)
-    , m_runner(runner)
+    , m_jobs(jobs)
     , m_urls(urls)
     , m_rows(new QVBoxLayout(this))
     , m_tick(new QTimer(this))
@@ -82,7 +82,7 @@ JobsList::JobsList(ContainerRunner &runner, UrlOpener &urls, QWidget *parent)
     // The time a running job has run moves on once a second, only while one runs.
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &JobsList::tick);
-    connect(&m_runner, &ContainerRunner::jobsChanged, this, &JobsList::rebuild);
+    connect(&m_jobs, &SessionJobs::changed, this, &JobsList::rebuild);
     rebuild();
 }
 
@@ -102,8 +102,8 @@ void JobsList::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    const QList<Job *> running = m_runner.jobs();
-    QList<Job *> ended = m_runner.endedJobs();
+    const QList<Job *> running = m_jobs.running();
+    QList<Job *> ended = m_jobs.ended();
     std::reverse(ended.begin(), ended.end()); // newest first
     if (running.isEmpty() && ended.isEmpty())
         column->addWidget(textLabel(noJobsText, QStringLiteral("noJobsText"), m_content, true));
@@ -231,7 +231,7 @@ void JobsList::tick()
     }
 }
 
-JobsDialog::JobsDialog(ContainerRunner &runner, UrlOpener &urls, QWidget *parent)
+JobsDialog::JobsDialog(SessionJobs &jobs, UrlOpener &urls, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("jobsDialog"));
@@ -245,13 +245,13 @@ JobsDialog::JobsDialog(ContainerRunner &runner, UrlOpener &urls, QWidget *parent
     scroll->setObjectName(QStringLiteral("jobsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new JobsList(runner, urls, scroll));
+    scroll->setWidget(new JobsList(jobs, urls, scroll));
     layout->addWidget(scroll);
 }
 
-JobsButton::JobsButton(ContainerRunner &runner, UrlOpener &urls, QWidget *parent)
+JobsButton::JobsButton(SessionJobs &jobs, UrlOpener &urls, QWidget *parent)
     : QToolButton(parent)
-    , m_runner(runner)
+    , m_jobs(jobs)
     , m_urls(urls)
 {
     setObjectName(QStringLiteral("jobsButton"));
@@ -262,7 +262,7 @@ JobsButton::JobsButton(ContainerRunner &runner, UrlOpener &urls, QWidget *parent
     pieces::makeClickable(this);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QToolButton::clicked, this, &JobsButton::openList);
-    connect(&m_runner, &ContainerRunner::jobsChanged, this, &JobsButton::redraw);
+    connect(&m_jobs, &SessionJobs::changed, this, &JobsButton::redraw);
     redraw();
 }
 
@@ -275,7 +275,7 @@ JobsButton::~JobsButton()
 void JobsButton::openList()
 {
     if (!m_dialog)
-        m_dialog = new JobsDialog(m_runner, m_urls, window());
+        m_dialog = new JobsDialog(m_jobs, m_urls, window());
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();
@@ -291,7 +291,7 @@ void JobsButton::keyPressEvent(QKeyEvent *event)
 
 void JobsButton::redraw()
 {
-    const qsizetype running = m_runner.jobs().size();
+    const qsizetype running = m_jobs.running().size();
     // Quiet while nothing runs: the list of ended jobs stays one step away.
     const QColor colour = running > 0 ? theme::primary() : theme::dimmed();
     setIcon(icons::icon(QStringLiteral("sync"), colour));

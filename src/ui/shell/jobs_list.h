@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace corvalo {
 
-class ContainerRunner;
+class SessionJobs;
 class Job;
 class UrlOpener;
 
@@ -32,7 +32,7 @@ public:
     inline static const QString stopName = QStringLiteral("หยุด");
     inline static const QString revealCaption = QStringLiteral("เปิดโฟลเดอร์");
 
-    JobsList(ContainerRunner &runner, UrlOpener &urls, QWidget *parent = nullptr);
+    JobsList(SessionJobs &jobs, UrlOpener &urls, QWidget *parent = nullptr);
 
 private:
     void rebuild();
@@ -40,7 +40,7 @@ private:
     QWidget *endedRow(Job *job);
     void tick();
 
-    ContainerRunner &m_runner;
+    SessionJobs &m_jobs;
     UrlOpener &m_urls;
     QVBoxLayout *m_rows;
     QWidget *m_content = nullptr;
@@ -54,7 +54,7 @@ class JobsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    JobsDialog(ContainerRunner &runner, UrlOpener &urls, QWidget *parent);
+    JobsDialog(SessionJobs &jobs, UrlOpener &urls, QWidget *parent);
 };
 
 // The rail's control for the jobs list: its accessible name is "งานที่กำลังทำ"; it shows
@@ -66,7 +66,7 @@ class JobsButton : public QToolButton
 public:
     inline static const QString accessibleTitle = JobsList::title;
 
-    JobsButton(ContainerRunner &runner, UrlOpener &urls, QWidget *parent);
+    JobsButton(SessionJobs &jobs, UrlOpener &urls, QWidget *parent);
     // The list's window goes with the rail that opened it.
     ~JobsButton() override;
 
@@ -80,7 +80,7 @@ protected:
 private:
     void redraw();
 
-    ContainerRunner &m_runner;
+    SessionJobs &m_jobs;
     UrlOpener &m_urls;
     QPointer<JobsDialog> m_dialog;
 };

@@ -6,7 +6,7 @@
 
 #include "ui/icons.h"
 #include "core/navigator.h"
-#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
+#include "core/jobs/session_jobs.h"
 #include "ui/theme.h"
 
 #include <QButtonGroup>
@@ -125,7 +125,7 @@ QWidget *MainLayout::makeRail()
     // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
     connect(logout, &QToolButton::clicked, this, [this] { signOut(); });
     // Every job of the session, reachable from every screen.
-    m_jobs = new JobsButton(*m_services.runner, *m_services.urls, rail);
+    m_jobs = new JobsButton(*m_services.jobs, *m_services.urls, rail);
     layout->addWidget(m_jobs, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
@@ -186,14 +186,14 @@ void MainLayout::redraw()
 QCoro::Task<> MainLayout::signOut()
 {
     QPointer<MainLayout> self(this);
-    const bool stopped = co_await stopJobsFirst(window(), *m_services.runner, signOutQuestion);
+    const bool stopped = co_await stopJobsFirst(window(), *m_services.jobs, signOutQuestion);
     if (!self || !stopped)
         co_return;
-    ContainerRunner *runner = m_services.runner;
+    SessionJobs *jobs = m_services.jobs;
     co_await m_state->_logout();
     // The jobs stopped for the sign-out were refused new ones until it was over; the next
     // session (or this one, when the sign-out failed) may start jobs again.
-    runner->acceptJobs(ContainerRunner::Refusal::AllStopped);
+    jobs->accept(SessionJobs::Refusal::AllStopped);
 }
 
 } // namespace corvalo

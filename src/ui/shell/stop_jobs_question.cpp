@@ -1,6 +1,6 @@
 #include "ui/shell/stop_jobs_question.h"
 
-#include "core/jobs/container_runner.h" // the session's jobs: core has no narrower interface
+#include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
 
 #include <QCoroSignal>
@@ -10,10 +10,10 @@
 
 namespace corvalo {
 
-QCoro::Task<bool> stopJobsFirst(QWidget *window, ContainerRunner &runner, StopJobsQuestion question)
+QCoro::Task<bool> stopJobsFirst(QWidget *window, SessionJobs &jobs, StopJobsQuestion question)
 {
     QStringList running;
-    for (const Job *job : runner.jobs())
+    for (const Job *job : jobs.running())
         running.append(job->description());
     if (running.isEmpty())
         co_return true;
@@ -37,7 +37,7 @@ QCoro::Task<bool> stopJobsFirst(QWidget *window, ContainerRunner &runner, StopJo
         dialog->deleteLater();
     if (!confirmed)
         co_return false;
-    co_await runner.stopAll();
+    co_await jobs.stopAll();
     co_return true;
 }
 

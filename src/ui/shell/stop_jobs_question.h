@@ -7,7 +7,7 @@ class QWidget;
 
 namespace corvalo {
 
-class ContainerRunner;
+class SessionJobs;
 
 // What the window asks before it ends the running jobs, and its confirming button.
 struct StopJobsQuestion
@@ -26,6 +26,6 @@ inline const QString cancelLabel = QStringLiteral("ยกเลิก");
 // over `window` (without blocking the event loop) whether to stop every running job;
 // on confirmation stops them all, waits until their containers have ended and yields
 // true; on cancel yields false and everything runs on.
-QCoro::Task<bool> stopJobsFirst(QWidget *window, ContainerRunner &runner, StopJobsQuestion question);
+QCoro::Task<bool> stopJobsFirst(QWidget *window, SessionJobs &jobs, StopJobsQuestion question);
 
 } // namespace corvalo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/log/live_log.h"
 
 #include <QCoroTask>
@@ -42,9 +43,9 @@ QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, 
                                ChunkRule standardOutput, ChunkRule standardError, Job *job = nullptr,
                                std::function<void(const QString &chunk)> watch = {});
 
-// Awaits a job's body; what it throws becomes the description of its failure instead of
-// leaving the caller, so every screen reports failures the same way. A stop (JobStopped)
-// is no failure: it leaves the caller.
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body);
+// Awaits a job's body; what it throws becomes its failure (a Failure as thrown, any
+// other exception described) instead of leaving the caller, so every screen reports
+// failures the same way. A stop (JobStopped) is no failure: it leaves the caller.
+QCoro::Task<std::optional<Failure>> failureOf(QCoro::Task<> body);
 
 } // namespace corvalo

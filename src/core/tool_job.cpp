@@ -1,4 +1,4 @@
-#include "core/jobs/tool_job.h"
+#include "core/tool_job.h"
 
 #include "core/failure.h"
 #include "core/log_screen_state.h"
@@ -69,14 +69,16 @@ QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, 
                                              into(std::move(standardError)), job);
 }
 
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> body)
+QCoro::Task<std::optional<Failure>> failureOf(QCoro::Task<> body)
 {
     try {
         co_await std::move(body);
     } catch (const JobStopped &) {
         throw;
+    } catch (const Failure &failure) {
+        co_return failure;
     } catch (const std::exception &error) {
-        co_return describe(error);
+        co_return Failure(describe(error));
     }
     co_return std::nullopt;
 }
