@@ -148,7 +148,7 @@ QCoro::Task<JobResult> JobScreenState::runJob(QString description, JobBody body,
     if (failure) {
         result.failure = failure->description();
         result.explanation = failure->explanation().isEmpty() ? explain::forStartFailure(*result.failure)
-                                                               : std::optional<QString>(failure->explanation());
+                                                              : std::optional<QString>(failure->explanation());
     }
     if (job) {
         if (result.stopped)

@@ -215,7 +215,10 @@ private Q_SLOTS:
         QVERIFY(!lineAfter(log, QStringLiteral("✅ คิวที่ 1 เสร็จสมบูรณ์!")).startsWith(QStringLiteral("💡")));
         // The log's closing line counts every address; the job's summary the failure.
         QCOMPARE(log.last(), QStringLiteral("🎉 ดาวน์โหลดครบทั้ง 2 รายการเรียบร้อยแล้ว!"));
-        QCOMPARE(ended.summaries, QStringList{QStringLiteral("ดาวน์โหลดเสร็จ 1 จาก 2 รายการ, ล้มเหลว 1")});
+        QCOMPARE(
+            ended.summaries,
+            QStringList{QStringLiteral(
+                "⚠️ ดาวน์โหลดเสร็จ 1 จาก 2 รายการ, ล้มเหลว 1")});
         QCOMPARE(ended.explanations, QStringList{lineAfter(log, failureLine)});
     }
 

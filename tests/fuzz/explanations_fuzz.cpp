@@ -3,9 +3,11 @@
 // Input: the first byte picks the tool (its low two bits) and whether the run went
 // through a proxy (bit 2); the next byte is the exit code; the rest is the output as
 // UTF-8, and after a 0xFF byte (never part of UTF-8) the name of a file the run left
-// incomplete. A line is given exactly when a rule is named, begins with "💡 ", holds no
-// line break and names the incomplete file; exit code 0 gives none; and more output after
-// the same output never reaches a rule further down the table (the first match wins).
+// incomplete. A line is given exactly when a rule is named, begins with "💡 " and holds
+// no line break; exit code 0 gives none; the incomplete file adds its sentence or
+// nothing, and always its sentence for ffmpeg, mktorrent and vcsi when their output names
+// no file, never for a download whose output names no destination; and the names and
+// metadata that ffmpeg echoes (an input's name, an indented tag) never change the rule.
 
 #include "fuzz_require.h"
 #include "core/jobs/explanations.h"
@@ -18,16 +20,6 @@
 #include <cstdint>
 
 using namespace corvalo::explain;
-
-namespace {
-
-qsizetype indexOf(const std::optional<QString> &rule)
-{
-    static const QStringList ids = ruleIds();
-    return rule ? ids.indexOf(*rule) : ids.size();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -51,13 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(ruleIds().contains(*rule));
         require(line->startsWith(QStringLiteral("💡 ")));
         require(!line->contains(u'\n'));
-        if (!incomplete.isEmpty())
-            require(line->endsWith(incompleteSentence(incomplete)));
+        const QString bare = *forRun({tool, exitCode, output, {}, proxy});
+        const bool named = *line == bare + incompleteSentence(incomplete);
+        require(*line == bare || named);
+        if (!incomplete.isEmpty() && namedOutputs(tool, output).isEmpty())
+            require(named == (tool != Tool::Downloader));
     }
 
-    // The output split in two: the first half alone reaches no earlier rule than the whole.
-    const QString half = output.left(output.size() / 2);
-    require(indexOf(ruleFor({tool, exitCode, output, {}, proxy}))
-            <= indexOf(ruleFor({tool, exitCode, half, {}, proxy})));
+    // The output with names and metadata echoed before it, as ffmpeg dumps its input.
+    QString echoed = output.left(200);
+    echoed.replace(u'\n', u' ').replace(u'\r', u' ');
+    const QString dump = QStringLiteral("Input #0, matroska,webm, from '%1':\n  Metadata:\n    title           : %1\n")
+                             .arg(echoed);
+    require(ruleFor({tool, exitCode, dump + output, {}, proxy}) == rule);
     return 0;
 }

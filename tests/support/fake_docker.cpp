@@ -56,6 +56,11 @@ void FakeDocker::setAbsent(const QStringList &images)
     writeFile(m_dir.path() + QStringLiteral("/absent"), (images.join(u'\n') + u'\n').toUtf8());
 }
 
+void FakeDocker::setInspectFails(const QStringList &images)
+{
+    writeFile(m_dir.path() + QStringLiteral("/inspect-fails"), (images.join(u'\n') + u'\n').toUtf8());
+}
+
 void FakeDocker::setPullScript(const QString &script)
 {
     writeFile(m_dir.path() + QStringLiteral("/pull-script"), script.toUtf8());
@@ -83,10 +88,14 @@ QStringList FakeDocker::arguments(int call) const
     if (result.size() > 3 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--name")
         && result.at(2).startsWith(QLatin1String("corvalo-")))
         result.remove(1, 2);
-    // So is the account it runs as, where the runner matches the host's.
-    if (result.size() > 5 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--user")
-        && result.at(3) == QLatin1String("-e") && result.at(4) == QLatin1String("HOME=/tmp"))
-        result.remove(1, 4);
+    // So is the account it runs as, with its groups, where the runner matches the host's.
+    if (result.size() > 5 && result.at(0) == QLatin1String("run") && result.at(1) == QLatin1String("--user")) {
+        qsizetype end = 3;
+        while (result.value(end) == QLatin1String("--group-add"))
+            end += 2;
+        if (result.value(end) == QLatin1String("-e") && result.value(end + 1) == QLatin1String("HOME=/tmp"))
+            result.remove(1, end + 1);
+    }
     return result;
 }
 

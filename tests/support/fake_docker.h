@@ -28,6 +28,8 @@ public:
     void setAbsent(const QStringList &images);
     // The script of every "pull" (Docker's lines of a quick pull when there is none).
     void setPullScript(const QString &script);
+    // Images whose whole "image inspect" fails with an engine error (not "no such image").
+    void setInspectFails(const QStringList &images);
     // The image commands ("image inspect ...", "pull ..."), one line each, in order.
     QStringList imageCalls() const;
 

@@ -101,8 +101,11 @@ private Q_SLOTS:
         QVERIFY(!stops.first()->isEnabled());
 
         // Ended: the end line, the explanation, what was left undone, and the output.
-        remux->end({JobOutcome::Stopped, QStringLiteral(
-            "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)"), {}});
+        remux->end(
+            {JobOutcome::Stopped,
+             QStringLiteral(
+                 "⏹️ หยุดการทำงานแล้ว (ผู้ใช้สั่งหยุด)"),
+             {}});
         test.jobs.end(remux);
         queue->end({JobOutcome::Failed, QStringLiteral("❌ ดาวน์โหลด 5 รายการ: network down"),
                     QStringLiteral("💡 ตรวจสอบการเชื่อมต่อ")});

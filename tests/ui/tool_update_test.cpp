@@ -73,6 +73,52 @@ private Q_SLOTS:
                                 "Error: initializing source: manifest unknown"));
     }
 
+    // Failed fetches are counted wherever the end is told (the panel's status, the jobs
+    // list, the desktop notice, which read the job), with what a rule says of the
+    // failure; an image the engine says nothing of after its fetch is "unknown", never
+    // "latest".
+    void failuresAreCountedAndUnknownIsNotLatest_data()
+    {
+        QTest::addColumn<QString>("pull");
+        QTest::addColumn<QStringList>("inspectFails");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("explanation");
+        const QString stopped = QStringLiteral("Cannot connect to the Docker daemon at unix:///var/run/docker.sock. "
+                                               "Is the docker daemon running?");
+        QTest::newRow("engine stopped: all four failed")
+            << QStringLiteral("err %1\n\nexit 1\n").arg(stopped) << QStringList() << ToolUpdateState::failedText(4, 4)
+            << QStringLiteral("❌ ดาวน์โหลดเครื่องมือ kessaro/my-ffmpeg ไม่ได้ — ") + stopped
+            << QStringLiteral("💡 Docker ไม่ได้ทำงานอยู่");
+        QTest::newRow("inspect failed after the pull")
+            << QStringLiteral("exit 0\n") << QStringList{QStringLiteral("kessaro/my-ffmpeg")}
+            << ToolUpdateState::doneText << QStringLiteral("kessaro/my-ffmpeg: ") + ToolUpdateState::unknownText
+            << QString();
+    }
+    void failuresAreCountedAndUnknownIsNotLatest()
+    {
+        QFETCH(QString, pull);
+        QFETCH(QStringList, inspectFails);
+        QFETCH(QString, status);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, explanation);
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        fake.setPullScript(pull);
+        fake.setInspectFails(inspectFails);
+        ToolUpdateControl control(env.services);
+        control.click();
+        QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
+        QCOMPARE(control.state()->_results.size(), 4);
+        QCOMPARE(control.state()->_results.first(), firstLine);
+        QVERIFY(control.state()->_statusMessage.startsWith(status));
+        QCOMPARE(env.jobs.ended().size(), 1);
+        const Job *job = env.jobs.ended().first();
+        QCOMPARE(job->summary(), status);
+        QVERIFY2(job->explanation().startsWith(explanation), qPrintable(job->explanation()));
+        QCOMPARE(job->ending()->outcome, explanation.isEmpty() ? JobOutcome::Done : JobOutcome::Failed);
+    }
+
     void theStopEndsTheFetchInFlight()
     {
         FakeDocker fake;

@@ -45,9 +45,9 @@ const QStringList run{QStringLiteral("run"), QStringLiteral("--rm"), QStringLite
 // The account 1000:1001 with its supplementary groups 27 and 44: each is added, so a
 // folder the user may write only through a group stays writable in the container.
 const HostUser account{1000, 1001, {27, 44}};
-const QStringList asUser{QStringLiteral("--user"),      QStringLiteral("1000:1001"), QStringLiteral("--group-add"),
-                         QStringLiteral("27"),          QStringLiteral("--group-add"), QStringLiteral("44"),
-                         QStringLiteral("-e"),          QStringLiteral("HOME=/tmp")};
+const QStringList asUser{QStringLiteral("--user"), QStringLiteral("1000:1001"),   QStringLiteral("--group-add"),
+                         QStringLiteral("27"),     QStringLiteral("--group-add"), QStringLiteral("44"),
+                         QStringLiteral("-e"),     QStringLiteral("HOME=/tmp")};
 
 QStringList withUser(QStringList arguments)
 {

@@ -157,7 +157,10 @@ private Q_SLOTS:
         QVERIFY(log.at(second + 1).startsWith(u"💡 เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403)"_s));
         QCOMPARE(log.filter(u"💡"_s).size(), 1);
         QCOMPARE(log.last(), u"🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!"_s);
-        QCOMPARE(f.summaries, QStringList{u"ดาวน์โหลดเสร็จ 1 จาก 3 รายการ, ล้มเหลว 2"_s});
+        QCOMPARE(
+            f.summaries,
+            QStringList{
+                u"⚠️ ดาวน์โหลดเสร็จ 1 จาก 3 รายการ, ล้มเหลว 2"_s});
         QCOMPARE(f.explanations, QStringList{log.at(second + 1)});
     }
 
@@ -196,7 +199,11 @@ private Q_SLOTS:
         QCoro::waitFor(state._startDownload());
         QVERIFY2(state._logs->lines().filter(u"💡 "_s).value(0).startsWith(u"💡 เชื่อมต่อ Proxy ไม่ได้"_s),
                  qPrintable(state._logs->lines().join(u'\n')));
-        QCOMPARE(f.summaries, QStringList{u"ดาวน์โหลดเสร็จ 0 จาก 1 รายการ, ล้มเหลว 1"_s});
+        // A queue of one is summed up by its own failure line.
+        QCOMPARE(
+            f.summaries,
+            QStringList{
+                u"⚠️ คิวที่ 1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)"_s});
     }
 
     void theBatchExplainsAVideosFailureAndCountsIt()
@@ -216,7 +223,9 @@ private Q_SLOTS:
         QVERIFY(log.at(failure + 1).startsWith(u"💡 พื้นที่ดิสก์เต็ม"_s));
         QVERIFY(log.at(failure + 1).contains(incomplete(u"one_thumb.jpg"_s)));
         QCOMPARE(log.last(), u"🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"_s);
-        QCOMPARE(f.summaries, QStringList{u"Auto Batch เสร็จ 1 จาก 2 เรื่อง, ล้มเหลว 1"_s});
+        QCOMPARE(f.summaries,
+                 QStringList{
+                     u"⚠️ Auto Batch เสร็จ 1 จาก 2 เรื่อง, ล้มเหลว 1"_s});
         QCOMPARE(f.explanations, QStringList{log.at(failure + 1)});
     }
 

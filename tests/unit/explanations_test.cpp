@@ -218,8 +218,9 @@ private Q_SLOTS:
         const QString retried404 = u"WARNING: [youtube] HTTP Error 404: Not Found. Retrying (1/3)...\n"_s;
         QTest::newRow("a retried 404, then 429")
             << Tool::Downloader
-            << retried404 + u"ERROR: [youtube] aaaaaaaaaaa: Unable to download API page: HTTP Error 429: Too Many "
-                            u"Requests (caused by <HTTPError 429: 'Too Many Requests'>)\n"_s
+            << retried404
+                   + u"ERROR: [youtube] aaaaaaaaaaa: Unable to download API page: HTTP Error 429: Too Many "
+                     u"Requests (caused by <HTTPError 429: 'Too Many Requests'>)\n"_s
             << rule("http-429");
         // With no final error that a rule knows, the warnings are what there is to go by.
         QTest::newRow("a retried 404, then an error no rule knows")
@@ -285,19 +286,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("named");
         const QString cutOff = recording(u"ytdlp_cut_off_then_403"_s);
         const QString destination = recording(u"ytdlp_cut_off_then_403_stdout"_s);
-        QTest::newRow("the download's own .part") << Tool::Downloader << cutOff << destination << u"cut_[cut].mp4.part"_s
-                                                  << true;
+        QTest::newRow("the download's own .part")
+            << Tool::Downloader << cutOff << destination << u"cut_[cut].mp4.part"_s << true;
         QTest::newRow("resumed") << Tool::Downloader << recording(u"ytdlp_resumed_then_403"_s)
                                  << recording(u"ytdlp_resumed_then_403_stdout"_s) << u"resume_[resume].mp4.part"_s
                                  << true;
         QTest::newRow("another .part in the folder")
             << Tool::Downloader << cutOff << destination << u"browser_download.mp4.part"_s << false;
-        QTest::newRow("a download that named nothing") << Tool::Downloader << cutOff << QString()
-                                                       << u"cut_[cut].mp4.part"_s << false;
+        QTest::newRow("a download that named nothing")
+            << Tool::Downloader << cutOff << QString() << u"cut_[cut].mp4.part"_s << false;
         QTest::newRow("ffmpeg's output") << Tool::Ffmpeg << recording(u"ffmpeg_disk_full"_s) << QString()
                                          << u"clip_converted.mp4"_s << true;
-        QTest::newRow("not ffmpeg's output") << Tool::Ffmpeg << recording(u"ffmpeg_disk_full"_s) << QString()
-                                             << u"clip.mkv"_s << false;
+        QTest::newRow("not ffmpeg's output")
+            << Tool::Ffmpeg << recording(u"ffmpeg_disk_full"_s) << QString() << u"clip.mkv"_s << false;
         // ffmpeg stopped before it named its output: the program's name for it stands.
         QTest::newRow("ffmpeg named none") << Tool::Ffmpeg << recording(u"ffmpeg_webm_h264_named_permission_denied"_s)
                                            << QString() << u"Permission Denied_converted.webm"_s << true;

@@ -209,7 +209,9 @@ private Q_SLOTS:
         QVERIFY(!idle._isExtracting);
     }
 
-    void aDiscardedScreenStopsAtItsNextReport()
+    // A job whose screen was left runs to its end and records it: the jobs list and the
+    // notice tell how it went.
+    void aDiscardedScreensJobRunsToItsEnd()
     {
         Fixture f;
         f.docker.setScript(u"exit 0\n"_s);
@@ -219,9 +221,11 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return f.docker.callCount() == 3; }));
         f.state.reset();
         f.docker.release(u"go"_s);
-        QVERIFY(waitUntil([&] { return f.services.runner.runningCount() == 0; }));
-        QTest::qWait(300); // a watch window: the discarded screen's job starts nothing more
-        QCOMPARE(f.docker.callCount(), 3);
+        QVERIFY(waitUntil([&] { return f.services.jobs.ended().size() == 1; }, 30000));
+        QVERIFY(f.docker.callCount() >= 1 + poster::frameCount); // the probe and every still
+        const Job *job = f.services.jobs.ended().first();
+        QCOMPARE(job->ending()->outcome, JobOutcome::Done);
+        QVERIFY2(job->summary().startsWith(u"ดึงภาพสุ่ม "_s), qPrintable(job->summary()));
     }
 
     void pickingAVideoForgetsTheStills()

@@ -162,8 +162,8 @@ void throwIfStopped(const QPointer<Job> &job)
 QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler onStandardOutput,
                                                  Handler onStandardError, Job *job)
 {
-    const Ended ended = co_await run(std::move(arguments), std::move(onStandardOutput), std::move(onStandardError),
-                                     job, 0);
+    const Ended ended = co_await run(std::move(arguments), std::move(onStandardOutput), std::move(onStandardError), job,
+                                     0);
     co_return ended.exitCode;
 }
 

@@ -283,8 +283,10 @@ QStringList linesOf(const QString &output)
 bool echoesNames(const QString &line)
 {
     static const QStringList starts = {
-        QStringLiteral("Input #"),       QStringLiteral("Output #"),
-        QStringLiteral("[download] Destination:"), QStringLiteral("[info] "),
+        QStringLiteral("Input #"),
+        QStringLiteral("Output #"),
+        QStringLiteral("[download] Destination:"),
+        QStringLiteral("[info] "),
         QStringLiteral("[Merger] Merging formats into"),
     };
     if (line.startsWith(u' ') || line.startsWith(u'\t'))
@@ -295,8 +297,7 @@ bool echoesNames(const QString &line)
 // One line of a run's error output as the rules read it.
 struct Line
 {
-    // What the engine's rules read: the whole line, since the client's messages quote
-    // no file of the user's.
+    // What the engine's rules read: the whole line, the client's messages as they stand.
     QString whole;
     // What the tools' rules read. ffmpeg, mktorrent and vcsi write "NAME: what happened"
     // ("Permission denied.mkv: Invalid data found when processing input"): only what
@@ -313,10 +314,10 @@ QList<Line> readLines(const ToolFailure &failure)
     for (const QString &line : linesOf(failure.errorOutput)) {
         if (line.isEmpty() || echoesNames(line))
             continue;
-        const bool downloader = failure.tool == Tool::Downloader;
+        const bool ytdlp = failure.tool == Tool::Downloader;
         const qsizetype colon = line.lastIndexOf(QStringLiteral(": "));
-        read.append({line, downloader || colon < 0 ? line : line.mid(colon + 2),
-                     downloader && line.startsWith(QStringLiteral("ERROR:"))});
+        read.append({line, ytdlp || colon < 0 ? line : line.mid(colon + 2),
+                     ytdlp && line.startsWith(QStringLiteral("ERROR:"))});
     }
     return read;
 }

@@ -1,12 +1,10 @@
 #include "core/jobs/image_fetch.h"
 
-
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-
 
 namespace corvalo::fetch {
 

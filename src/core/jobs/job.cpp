@@ -33,7 +33,9 @@ QString endedJobText(const Job &job)
 }
 
 namespace {
-QStringList cleaned(const QStringList &paths)
+} // namespace
+
+static QStringList cleaned(const QStringList &paths)
 {
     QStringList clean;
     for (const QString &path : paths)
@@ -41,6 +43,7 @@ QStringList cleaned(const QStringList &paths)
     return clean;
 }
 
+namespace {
 bool meet(const QStringList &some, const QStringList &others)
 {
     for (const QString &one : some)
@@ -56,14 +59,21 @@ QString Claims::download(const QString &folder, const QString &address)
     return QDir::cleanPath(folder) + QStringLiteral("\n⬇ ") + address;
 }
 
+Claims Claims::cleaned() const
+{
+    return {corvalo::cleaned(reads), corvalo::cleaned(writes)};
+}
+
 bool Claims::collidesWith(const Claims &other) const
 {
-    return meet(writes, other.writes) || meet(writes, other.reads) || meet(reads, other.writes);
+    const Claims mine = cleaned();
+    const Claims theirs = other.cleaned();
+    return meet(mine.writes, theirs.writes) || meet(mine.writes, theirs.reads) || meet(mine.reads, theirs.writes);
 }
 
 void Job::setClaims(const Claims &claims)
 {
-    m_claims = {cleaned(claims.reads), cleaned(claims.writes)};
+    m_claims = claims.cleaned();
 }
 
 void Job::setProgress(const JobProgress &progress)

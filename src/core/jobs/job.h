@@ -36,6 +36,9 @@ struct Claims
     // same incomplete file.
     static QString download(const QString &folder, const QString &address);
 
+    // The same with every path in its clean form ("/v/./a.mkv" is "/v/a.mkv").
+    Claims cleaned() const;
+    // Compares the clean forms of both.
     bool collidesWith(const Claims &other) const;
     bool isEmpty() const { return reads.isEmpty() && writes.isEmpty(); }
     bool operator==(const Claims &) const = default;
@@ -49,8 +52,8 @@ enum class JobOutcome {
 };
 
 // What ended and how, as a job holds it: the outcome, the summary line the screen shows
-// ("แปลงไฟล์เสร็จแล้ว: movie.mp4", "⚠️ ...", "❌ ...", the stop line) and, for a failure a
-// rule recognises, the "💡" line.
+// ("แปลงไฟล์เสร็จแล้ว: movie.mp4", "⚠️ ...", "❌ ...", the stop line) and, for a
+// failure a rule recognises, the "💡" line.
 struct JobEnd
 {
     JobOutcome outcome = JobOutcome::Done;

@@ -96,15 +96,13 @@ QCoro::Task<> SessionJobs::stopAll()
     refuse(Refusal::AllStopped);
     for (Job *job : running())
         job->stop();
-    // A stopped job starts nothing further; wait for the jobs to end and for every
-    // client, the clean-up after a stop included. Each client is bounded (the grace
-    // time, then SIGKILL; the clean-up's own bounds); the wait is bounded too.
+    // A stopped job starts nothing further; wait for every run to finish, the clean-up
+    // after a stop included (a stopped job's body ends in the same step as its last run).
+    // Each client is bounded (the grace time, then SIGKILL; the clean-up's own bounds);
+    // the wait is bounded too.
     QElapsedTimer waited;
     waited.start();
-    auto busy = [&] {
-        return self && runner
-               && (!running().isEmpty() || runner->activeRuns() > 0 || runner->runningCount() > 0);
-    };
+    auto busy = [&] { return self && runner && (runner->activeRuns() > 0 || runner->runningCount() > 0); };
     while (busy() && waited.elapsed() < ContainerRunner::stopAllMilliseconds)
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 }

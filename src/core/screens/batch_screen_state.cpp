@@ -83,7 +83,11 @@ QStringList posterArguments(const Item &item)
 
 QString failedSummary(qsizetype total, qsizetype failed)
 {
-    return QStringLiteral("⚠️ Auto Batch เสร็จ %1 จาก %2 เรื่อง, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
+    return QStringLiteral(
+               "⚠️ Auto Batch เสร็จ %1 จาก %2 เรื่อง, ล้มเหลว %3")
+        .arg(total - failed)
+        .arg(total)
+        .arg(failed);
 }
 
 } // namespace batch
@@ -224,8 +228,9 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             ++failed;
             failure = failed_->description();
             explanation = failed_->explanation().isEmpty() ? explain::forStartFailure(*failure)
-                                                            : std::optional<QString>(failed_->explanation());
-            lastExplanation = explanation.value_or(QString());
+                                                           : std::optional<QString>(failed_->explanation());
+            if (explanation)
+                lastExplanation = *explanation;
         } else {
             tally->lastTitleFolder = item.titleFolder;
         }

@@ -58,7 +58,10 @@ QString ToolUpdateState::failedText(qsizetype failed, qsizetype total)
 {
     if (failed >= total)
         return QStringLiteral("❌ อัปเดตเครื่องมือไม่สำเร็จทั้ง %1 รายการ").arg(total);
-    return QStringLiteral("⚠️ อัปเดตเครื่องมือไม่สำเร็จ %1 จาก %2 รายการ").arg(failed).arg(total);
+    return QStringLiteral(
+               "⚠️ อัปเดตเครื่องมือไม่สำเร็จ %1 จาก %2 รายการ")
+        .arg(failed)
+        .arg(total);
 }
 
 void ToolUpdateState::_stop()

@@ -30,8 +30,8 @@ public:
     inline static const QString doneText = QStringLiteral("อัปเดตเครื่องมือเสร็จแล้ว");
     // An image the engine said nothing of after its fetch.
     inline static const QString unknownText = QStringLiteral("ไม่ทราบสถานะหลังอัปเดต (Docker ไม่ตอบว่ามีรุ่นใด)");
-    // How an update in which some fetches failed ended: "⚠️ อัปเดตเครื่องมือไม่สำเร็จ 1 จาก
-    // 4 รายการ", or, when none succeeded, "❌ อัปเดตเครื่องมือไม่สำเร็จทั้ง 4 รายการ".
+    // How an update in which some fetches failed ended: how many of all failed, with a
+    // ⚠️, or with a ❌ when none succeeded.
     static QString failedText(qsizetype failed, qsizetype total);
 
     explicit ToolUpdateState(const Services &services, QObject *parent = nullptr);

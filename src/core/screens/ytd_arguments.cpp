@@ -42,7 +42,11 @@ QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, c
 
 QString failedSummary(qsizetype total, qsizetype failed)
 {
-    return QStringLiteral("⚠️ ดาวน์โหลดเสร็จ %1 จาก %2 รายการ, ล้มเหลว %3").arg(total - failed).arg(total).arg(failed);
+    return QStringLiteral(
+               "⚠️ ดาวน์โหลดเสร็จ %1 จาก %2 รายการ, ล้มเหลว %3")
+        .arg(total - failed)
+        .arg(total)
+        .arg(failed);
 }
 
 } // namespace corvalo::ytd

@@ -27,7 +27,8 @@ QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, c
                          const QString &format, const QString &address);
 
 // The summary of a queue in which `failed` of `total` addresses failed (the log's closing
-// line counts them all): "ดาวน์โหลดเสร็จ 2 จาก 3 รายการ, ล้มเหลว 1".
+// line counts them all): "⚠️ ดาวน์โหลดเสร็จ 2 จาก 3 รายการ,
+// ล้มเหลว 1".
 QString failedSummary(qsizetype total, qsizetype failed);
 
 } // namespace corvalo::ytd

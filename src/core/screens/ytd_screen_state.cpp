@@ -123,7 +123,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
     bool anyDownloaded = false;
     qsizetype failed = 0;
     QString lastFailure;     // the line of the last item that failed
-    QString lastExplanation; // and its explanation, when a rule knows it
+    QString lastExplanation; // the last explanation a rule gave of a failed item
     for (qsizetype k = 1; k <= total; ++k) {
         const QString &address = queue.at(k - 1);
         update([&] {
@@ -154,26 +154,31 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
         // later run; until then it is incomplete, and the explanation names it.
         const QString folder = _outputDirectory.value_or(QString());
         const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(folder, partSuffix);
-        const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments, chunks::lines(progress),
+        // yt-dlp names the file it writes on its standard output ("[download] Destination: NAME").
+        auto standardOutput = std::make_shared<QString>();
+        const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments,
+                                                    chunks::keeping(chunks::lines(progress), standardOutput),
                                                     chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
                                                     watch);
         anyDownloaded = anyDownloaded || exitCode == 0;
-        const QString itemLine = exitCode == 0
-                                     ? QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k)
-                                     : QStringLiteral(
-                                           "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
-                                           .arg(k)
-                                           .arg(exitCode);
-        const std::optional<QString> explanation = exitCode == 0
-                                                       ? std::nullopt
-                                                       : explain::forRun(
-                                                           {explain::Tool::Downloader, exitCode, *errorOutput,
-                                                            explain::leftBehindIn(partsBefore, folder, partSuffix),
-                                                            !proxy.isEmpty()});
+        const QString itemLine =
+            exitCode == 0
+                ? QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k)
+                : QStringLiteral(
+                      "⚠️ คิวที่ %1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: %2)")
+                      .arg(k)
+                      .arg(exitCode);
+        const std::optional<QString> explanation = exitCode == 0 ? std::nullopt
+                                                                 : explain::forRun(
+                                                                     {explain::Tool::Downloader, exitCode, *errorOutput,
+                                                                      explain::partLeftBehind(partsBefore, folder,
+                                                                                              *standardOutput),
+                                                                      !proxy.isEmpty(), *standardOutput});
         if (exitCode != 0) {
             ++failed;
             lastFailure = itemLine;
-            lastExplanation = explanation.value_or(QString());
+            if (explanation)
+                lastExplanation = *explanation;
         }
         // Once the screen is left the queue ends here: the job tells what it left undone.
         if (!self) {
