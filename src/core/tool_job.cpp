@@ -14,24 +14,31 @@ namespace chunks {
 
 ChunkRule trimmed()
 {
-    return [](LiveLog &log, const QString &chunk) { log.append(corvalo::trimmed(chunk)); };
+    return [](LiveLog *log, const QString &chunk) {
+        if (log)
+            log->append(corvalo::trimmed(chunk));
+    };
 }
 
 ChunkRule lines(ProgressRule progress)
 {
-    return [progress = std::move(progress)](LiveLog &log, const QString &chunk) {
-        appendChunkLines(log, chunk, progress);
+    return [progress = std::move(progress)](LiveLog *log, const QString &chunk) {
+        if (log)
+            appendChunkLines(*log, chunk, progress);
     };
 }
 
 ChunkRule prefixed(QString prefix)
 {
-    return [prefix = std::move(prefix)](LiveLog &log, const QString &chunk) { log.append(prefix + chunk); };
+    return [prefix = std::move(prefix)](LiveLog *log, const QString &chunk) {
+        if (log)
+            log->append(prefix + chunk);
+    };
 }
 
 ChunkRule keeping(ChunkRule rule, std::shared_ptr<QString> text)
 {
-    return [rule = std::move(rule), text = std::move(text)](LiveLog &log, const QString &chunk) {
+    return [rule = std::move(rule), text = std::move(text)](LiveLog *log, const QString &chunk) {
         constexpr qsizetype kept = 256 * 1024;
         text->append(chunk);
         if (text->size() > kept)
@@ -50,15 +57,16 @@ QCoro::Task<int> streamIntoLog(LogScreenState *screen, ContainerRunner &runner, 
     auto into = [state, watch](ChunkRule rule) {
         return [state, watch, rule = std::move(rule)](const QString &chunk) {
             // Once the screen is gone its log is too; what the chunk says of the progress
-            // still reaches the job.
+            // still reaches the job, and what a rule keeps of it is still kept.
             if (!state) {
+                rule(nullptr, chunk);
                 if (watch)
                     watch(chunk);
                 return;
             }
             // The chunk's lines and what it says of the progress land in one update.
             state->update([&] {
-                rule(*state->_logs, chunk);
+                rule(state->_logs, chunk);
                 if (watch)
                     watch(chunk);
             });

@@ -17,8 +17,9 @@ class ContainerRunner;
 class Job;
 class LogScreenState;
 
-// How one stream's chunks land in a screen's log.
-using ChunkRule = std::function<void(LiveLog &log, const QString &chunk)>;
+// How one stream's chunks land in a screen's log. `log` is null once the screen is gone:
+// a rule that keeps what the tool said (keeping()) still keeps it then.
+using ChunkRule = std::function<void(LiveLog *log, const QString &chunk)>;
 
 namespace chunks {
 // The whole chunk, white space trimmed at both ends, as one line.
@@ -28,7 +29,7 @@ ChunkRule lines(ProgressRule progress = {});
 // The whole chunk, untouched, as one line after `prefix`.
 ChunkRule prefixed(QString prefix);
 // `rule`, with every chunk also kept at the end of `text` (its last 256 KiB), where the
-// explanation of a failure reads what the tool wrote.
+// explanation of a failure reads what the tool wrote, whether or not the screen is there.
 ChunkRule keeping(ChunkRule rule, std::shared_ptr<QString> text);
 } // namespace chunks
 

@@ -56,6 +56,11 @@ void FakeDocker::setAbsent(const QStringList &images)
     writeFile(m_dir.path() + QStringLiteral("/absent"), (images.join(u'\n') + u'\n').toUtf8());
 }
 
+void FakeDocker::setInspectHangs()
+{
+    writeFile(m_dir.path() + QStringLiteral("/inspect-hangs"), QByteArray());
+}
+
 void FakeDocker::setInspectFails(const QStringList &images)
 {
     writeFile(m_dir.path() + QStringLiteral("/inspect-fails"), (images.join(u'\n') + u'\n').toUtf8());

@@ -30,6 +30,8 @@ public:
     void setPullScript(const QString &script);
     // Images whose whole "image inspect" fails with an engine error (not "no such image").
     void setInspectFails(const QStringList &images);
+    // Every "image inspect" hangs and ignores SIGTERM, as on an engine that hangs.
+    void setInspectHangs();
     // The image commands ("image inspect ...", "pull ..."), one line each, in order.
     QStringList imageCalls() const;
 

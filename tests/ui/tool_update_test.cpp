@@ -9,6 +9,7 @@
 #include "ui/shell/tool_update_control.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -117,6 +118,29 @@ private Q_SLOTS:
         QCOMPARE(job->summary(), status);
         QVERIFY2(job->explanation().startsWith(explanation), qPrintable(job->explanation()));
         QCOMPARE(job->ending()->outcome, explanation.isEmpty() ? JobOutcome::Done : JobOutcome::Failed);
+        // Every image's answer is readable at once: the panel is as tall as its wrapped
+        // lines need.
+        auto *answers = control.panel()->findChild<QLabel *>(QStringLiteral("toolUpdateResults"));
+        QVERIFY(control.panel()->isVisible());
+        QTRY_VERIFY(answers->height() >= answers->heightForWidth(answers->width()));
+    }
+
+    // A pull on an engine that hangs, whose client ignores SIGTERM: the stop still ends
+    // the update within the clean-up bound, and new jobs are taken again.
+    void theStopEndsAHungFetch()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath(); });
+        fake.setPullScript(QStringLiteral("ignore-term\nsleep 60\n"));
+        ToolUpdateControl control(env.services);
+        control.click();
+        QVERIFY(waitUntil([&] { return fake.imageCalls().filter(QStringLiteral("pull ")).size() == 1; }));
+        QTest::qWait(200);
+        control.state()->_stop();
+        QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }, 5000));
+        QVERIFY(env.jobs.refusal().isEmpty());
+        QVERIFY(env.jobs.running().isEmpty());
+        QCOMPARE(env.jobs.ended().first()->summary(), JobScreenState::stoppedLine);
     }
 
     void theStopEndsTheFetchInFlight()

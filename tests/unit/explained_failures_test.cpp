@@ -11,6 +11,7 @@
 #include "core/screens/converter_screen_state.h"
 #include "core/screens/poster_screen_state.h"
 #include "core/screens/thumbnail_screen_state.h"
+#include "core/screens/torrent_screen_state.h"
 #include "core/screens/ytd_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <memory>
 
 using namespace corvalo;
 using namespace corvalo::testing;
@@ -258,6 +261,91 @@ private Q_SLOTS:
             QCOMPARE(lines.size(), 2);
             QCOMPARE(f.explanations.last(), lines.at(1));
         }
+    }
+
+    // A failure after the user left the screen is told on the job, with its line and its
+    // explanation, as the jobs list and the desktop notice show it: every tool, the
+    // screen gone before its tool failed.
+    void aFailureAfterTheScreenWasLeftIsToldOnTheJob_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("converter")
+            << u"converter"_s << webmMessage
+            << u"⚠️ แปลงไฟล์ clip.mkv ไม่สำเร็จ (Exit Code: 1)"_s
+            << u"💡 ไฟล์ WEBM"_s;
+        QTest::newRow("torrent")
+            << u"torrent"_s << u"The piece length must be a number between 15 and 28.\\n"_s
+            << u"⚠️ สร้าง .torrent clip.mkv ไม่สำเร็จ (Exit Code: 1)"_s
+            << u"💡 ขนาดชิ้น"_s;
+        QTest::newRow("downloader")
+            << u"downloader"_s << u"ERROR: unable to download video data: HTTP Error 403: Forbidden\\n"_s
+            << u"⚠️ คิวที่ 1 สิ้นสุดด้วยข้อผิดพลาด (Exit Code: 1)"_s
+            << u"💡 เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403)"_s;
+        QTest::newRow("contact sheet") << u"thumbnail"_s << u"OSError: [Errno 28] No space left on device\\n"_s
+                                       << u"❌ สร้าง Thumbnail clip.mkv ไม่สำเร็จ (Exit Code: 1)"_s << u"💡 พื้นที่ดิสก์เต็ม"_s;
+        QTest::newRow("stills") << u"poster"_s << u"clip.mkv: Invalid data found when processing input\\n"_s
+                                << u"❌ ดึงภาพจาก clip.mkv: ffprobe error: "_s << u"💡 "_s;
+        QTest::newRow("batch")
+            << u"batch"_s << u"OSError: [Errno 28] No space left on device\\n"_s
+            << u"⚠️ Auto Batch เสร็จ 0 จาก 1 เรื่อง, ล้มเหลว 1"_s
+            << u"💡 พื้นที่ดิสก์เต็ม"_s;
+    }
+    void aFailureAfterTheScreenWasLeftIsToldOnTheJob()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, message);
+        QFETCH(QString, summary);
+        QFETCH(QString, explanation);
+        Fixture f;
+        f.docker.setScript(u"mark ready\nwait-file go\nerr "_s + message + u"\nexit 1\n"_s);
+        const QString clip = f.file(u"clip.mkv"_s);
+        std::unique_ptr<QObject> screen;
+        QCoro::Task<> started;
+        if (tool == u"converter"_s) {
+            auto *state = new ConverterScreenState(f.env.services);
+            screen.reset(state);
+            state->_selectedFilePath = clip;
+            state->_selectFormat(u"WEBM"_s);
+            started = state->_startConversion();
+        } else if (tool == u"torrent"_s) {
+            auto *state = new TorrentScreenState(f.env.services);
+            screen.reset(state);
+            state->announce()->setText(u"https://t.example/announce"_s);
+            state->_selectedFilePath = clip;
+            started = state->_startHashing();
+        } else if (tool == u"downloader"_s) {
+            auto *state = new YtdScreenState(f.env.services);
+            screen.reset(state);
+            state->_urlField = u"https://video.example/watch?v=1"_s;
+            state->_outputDirectory = f.env.folder.path();
+            started = state->_startDownload();
+        } else if (tool == u"thumbnail"_s) {
+            auto *state = new ThumbnailScreenState(f.env.services);
+            screen.reset(state);
+            state->_selectedFilePath = clip;
+            started = state->_generateThumbnail();
+        } else if (tool == u"poster"_s) {
+            auto *state = new PosterScreenState(f.env.services);
+            screen.reset(state);
+            state->_selectedVideoPath = clip;
+            started = state->_generateFrames();
+        } else {
+            auto *state = new BatchScreenState(f.env.services);
+            screen.reset(state);
+            state->announce()->setText(u"https://t.example/announce"_s);
+            state->_selectedFiles = QStringList{clip};
+            started = state->_startBatchProcess();
+        }
+        QVERIFY(waitUntil([&] { return f.docker.marked(u"ready"_s); }));
+        screen.reset(); // the user went to another screen
+        f.docker.release(u"go"_s);
+        QVERIFY(waitUntil([&] { return !f.summaries.isEmpty(); }, 30000));
+        QVERIFY2(f.summaries.first().startsWith(summary), qPrintable(f.summaries.first()));
+        QVERIFY2(f.explanations.first().startsWith(explanation), qPrintable(f.explanations.first()));
+        QCOMPARE(f.env.jobs.ended().first()->ending()->outcome, JobOutcome::Failed);
     }
 };
 

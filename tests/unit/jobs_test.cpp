@@ -7,12 +7,14 @@
 #include "core/jobs/container_runner.h"
 #include "core/jobs/session_jobs.h"
 #include "core/jobs/job.h"
+#include "core/jobs/container_user.h"
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 Q_DECLARE_METATYPE(corvalo::Claims)
 #include <QFile>
@@ -317,6 +319,44 @@ private Q_SLOTS:
         QVERIFY(failed);
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("poster.png")});
+    }
+
+    // An engine that hangs: the question of the container's user, or of the image, never
+    // answers and its client ignores SIGTERM. The job's stop still ends the job within
+    // the clean-up bound: its claim goes, and nothing of the tool ran.
+    void aStopEndsAJobWhoseEngineHangs_data()
+    {
+        QTest::addColumn<bool>("userQuestion");
+        QTest::newRow("docker info") << true;
+        QTest::newRow("docker image inspect") << false;
+    }
+    void aStopEndsAJobWhoseEngineHangs()
+    {
+        QFETCH(bool, userQuestion);
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        if (userQuestion) {
+            env.user.setHostUser(HostUser{1000, 1000, {}});
+            fake.setScript(1, QStringLiteral("mark asked\nignore-term\nsleep 60\n"));
+        } else {
+            fake.setInspectHangs();
+        }
+        ConverterScreenState state(env.services);
+        const QString source = env.folder.filePath(QStringLiteral("clip.mkv"));
+        QVERIFY(QFile(source).open(QIODevice::WriteOnly));
+        state._selectedFilePath = source;
+        auto conversion = state._startConversion();
+        QVERIFY(waitUntil([&] { return env.runner.runningCount() == 1; }));
+        QTest::qWait(200); // the question is under way
+        QElapsedTimer clock;
+        clock.start();
+        state._stop();
+        QVERIFY(waitUntil([&] { return conversion.isReady(); }, 5000));
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(env.jobs.running().isEmpty());
+        QCOMPARE(env.jobs.claiming({{}, {env.folder.filePath(QStringLiteral("clip_converted.mp4"))}}), nullptr);
+        QCOMPARE(state._logs->last(), JobScreenState::stoppedLine);
+        QCOMPARE(env.runner.runningCount(), 0);
     }
 };
 

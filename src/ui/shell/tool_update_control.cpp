@@ -46,7 +46,9 @@ ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
     m_panel->setObjectName(QStringLiteral("toolUpdatePanel"));
     m_panel->setWindowTitle(name);
     m_panel->setAccessibleName(name);
-    m_panel->setMinimumWidth(460);
+    // Wide enough for an image's answer on a line or two; the panel grows to show every
+    // answer at once (see redraw()).
+    m_panel->setMinimumWidth(560);
     auto *layout = new QVBoxLayout(m_panel);
     layout->setSpacing(10);
     m_status->setObjectName(QStringLiteral("toolUpdateStatus"));
@@ -104,8 +106,10 @@ void ToolUpdateControl::start()
 void ToolUpdateControl::redraw()
 {
     const bool running = m_state->_isUpdating;
+    const QString results = m_state->_results.join(u'\n');
+    const bool grown = results != m_results->text() || m_state->_statusMessage != m_status->text();
     m_status->setText(m_state->_statusMessage);
-    m_results->setText(m_state->_results.join(u'\n'));
+    m_results->setText(results);
     m_stop->setVisible(running);
     m_bar->setVisible(running);
     const std::optional<double> percent = m_state->_progress.percent;
@@ -114,6 +118,15 @@ void ToolUpdateControl::redraw()
         m_bar->setValue(int(std::floor(*percent)));
     } else {
         m_bar->setRange(0, 0);
+    }
+    // Every image's answer readable at once: the panel takes the height its wrapped lines
+    // need at its width, instead of keeping the height it had when it opened.
+    if (grown) {
+        m_panel->layout()->activate();
+        const int width = m_panel->width();
+        const int height = m_panel->layout()->totalHeightForWidth(width);
+        if (height > m_panel->height())
+            m_panel->resize(width, height);
     }
 }
 
