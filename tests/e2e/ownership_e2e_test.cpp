@@ -128,6 +128,28 @@ private Q_SLOTS:
         const QStringList strangers = notOurs(m_home.path());
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u'\n')));
     }
+
+    // A folder the account may write only through one of its groups (a shared media
+    // folder, setgid): the tools still write there, as the account, and what they make
+    // keeps the folder's group.
+    void aFolderWritableThroughAGroupStaysWritable()
+    {
+        const QString shared = qEnvironmentVariable("CORVALO_GROUP_FOLDER");
+        if (shared.isEmpty())
+            QSKIP("no folder writable through a group (tests/support/as-ordinary-user makes one)");
+        const uint sharedGroup = QFileInfo(shared).groupId();
+        QVERIFY(sharedGroup != ::getgid()); // only a supplementary group may write there
+        TestServices env;
+        const RunResult clip = makeTestClip(env.runner, shared, u"group.mkv"_s, 2);
+        QVERIFY2(clip.exitCode == 0, describe(clip).constData());
+        ConverterScreenState converter(env.services);
+        converter._selectedFilePath = shared + u"/group.mkv"_s;
+        QCoro::waitFor(converter._startConversion());
+        const QFileInfo made(shared + u"/group_converted.mp4"_s);
+        QVERIFY2(made.exists(), qPrintable(converter._logs->lines().join(u'\n')));
+        QCOMPARE(made.ownerId(), uint(::getuid()));
+        QCOMPARE(made.groupId(), sharedGroup);
+    }
 };
 
 QTEST_MAIN(OwnershipE2eTest)
