@@ -122,13 +122,17 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return fake.marked(QStringLiteral("ready")); }));
         bool allStopped = false;
         // Named: the coroutine reaches its captures through the lambda, which must outlive it.
+        bool ranToTheEndFirst = false;
         auto stopAll = [&]() -> QCoro::Task<> {
             co_await sessionJobs.stopAll();
+            // A quit goes on only once the clean-up after the stop has finished too.
+            ranToTheEndFirst = outcome.done && fake.callCount() == 3 && runner.runningCount() == 0;
             allStopped = true;
         };
         auto stopping = stopAll();
         // Bounds that only a hang exceeds: the hung kill gets 3 s, the stop ends soon after.
         QVERIFY(waitUntil([&] { return outcome.done && allStopped; }, 25000));
+        QVERIFY(ranToTheEndFirst);
         QVERIFY(outcome.stopped);
         QCOMPARE(fake.callCount(), 3);
         QCOMPARE(fake.rawArguments(3).mid(0, 2), (QStringList{QStringLiteral("rm"), QStringLiteral("-f")}));

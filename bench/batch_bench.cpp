@@ -1,0 +1,179 @@
+// Auto Batch on ten short clips in the program, beside the same `docker` commands (and
+// the same folder and move) run one after another by a plain shell script, on the real
+// engine. Prints the median of several rounds of each and their ratio.
+//
+//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_batch_bench [rounds]
+//
+// Each round works on fresh copies of the clips: the batch moves every video into a
+// folder of its own title.
+
+#include "core/commands/docker.h"
+#include "core/log/live_log.h"
+#include "core/release/announce_url_state.h"
+#include "core/screens/batch_screen_state.h"
+#include "support/real_engine.h"
+#include "support/test_services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace corvalo;
+using namespace corvalo::testing;
+
+namespace {
+
+constexpr int clipCount = 10;
+const QString announce = QStringLiteral("https://tracker.example.org/announce.php?passkey=0123456789abcdef/");
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+QString shellQuoted(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+QString commandLine(const QStringList &arguments)
+{
+    QStringList quoted{QStringLiteral("docker")};
+    for (const QString &argument : arguments)
+        quoted.append(shellQuoted(argument));
+    return quoted.join(u' ') + QStringLiteral(" >/dev/null 2>&1");
+}
+
+// Fresh copies of the clips in a new folder of `root`; their paths.
+QStringList copies(const QString &clips, const QString &root, int round, const QString &side)
+{
+    const QString folder = QStringLiteral("%1/%2-%3").arg(root, side).arg(round);
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 1; i <= clipCount; ++i) {
+        const QString name = QStringLiteral("clip%1.mkv").arg(i);
+        QFile::copy(clips + u'/' + name, folder + u'/' + name);
+        paths.append(folder + u'/' + name);
+    }
+    return paths;
+}
+
+// What the batch does for each video, as a script: its folder, the move, and the three
+// tool runs in the batch's order.
+QString script(const QStringList &videos)
+{
+    QStringList lines{QStringLiteral("set -e")};
+    for (const QString &video : videos) {
+        const batch::Item item = batch::item(video);
+        lines.append(QStringLiteral("mkdir -p %1").arg(shellQuoted(item.titleFolder)));
+        lines.append(QStringLiteral("mv -n %1 %2").arg(shellQuoted(video), shellQuoted(item.titleFolder)));
+        lines.append(commandLine(batch::contactSheetArguments(item)));
+        lines.append(commandLine(batch::torrentArguments(item, announce)));
+        lines.append(commandLine(batch::posterArguments(item)));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    const QString missing = missingEngine({commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage});
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "batch bench: %s\n", qPrintable(missing));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString clips = dir.filePath(QStringLiteral("clips"));
+    QDir().mkpath(clips);
+    for (int i = 1; i <= clipCount; ++i) {
+        QStringList make = commands::runIn(clips, commands::dataFolder, commands::ffmpegImage);
+        make += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=320x180:rate=25 -f lavfi -i sine "
+                               "-t 4 -c:v libx264 -preset ultrafast -c:a aac clip%1.mkv")
+                    .arg(i)
+                    .split(u' ');
+        if (runDocker(make) != 0) {
+            std::fprintf(stderr, "batch bench: could not make the test clips\n");
+            return 1;
+        }
+    }
+
+    TestServices env;
+    auto runProgram = [&](int round) -> double {
+        const QStringList videos = copies(clips, dir.path(), round, QStringLiteral("program"));
+        BatchScreenState state(env.services);
+        state.announce()->setText(announce);
+        state._selectedFiles = videos;
+        QElapsedTimer timer;
+        timer.start();
+        // A plain event loop that sleeps until the job's updates arrive: polling would
+        // take processor time from the containers.
+        QEventLoop loop;
+        QObject::connect(&state, &ScreenState::changed, &loop, [&] {
+            if (!state._isProcessing)
+                loop.quit();
+        });
+        auto started = state._startBatchProcess();
+        if (state._isProcessing)
+            loop.exec();
+        const double elapsed = timer.nsecsElapsed() / 1e6;
+        const bool whole = state._logs->last().startsWith(QStringLiteral("🎉"))
+                           && state._logs->lines().filter(QStringLiteral("❌")).isEmpty();
+        return whole ? elapsed : -1;
+    };
+    auto runScript = [&](int round) -> double {
+        const QStringList videos = copies(clips, dir.path(), round, QStringLiteral("script"));
+        const QString body = script(videos);
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), body});
+        process.waitForFinished(1800000);
+        const double elapsed = timer.nsecsElapsed() / 1e6;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? elapsed : -1;
+    };
+
+    QList<double> program;
+    QList<double> shell;
+    for (int round = 0; round < rounds + 1; ++round) { // the first pair warms up, uncounted
+        // Alternating the order keeps a drift of the machine's load from favouring either.
+        double programMs = 0;
+        double shellMs = 0;
+        if (round % 2) {
+            shellMs = runScript(round);
+            programMs = runProgram(round);
+        } else {
+            programMs = runProgram(round);
+            shellMs = runScript(round);
+        }
+        if (programMs < 0 || shellMs < 0) {
+            std::fprintf(stderr, "batch bench: a batch failed (program %.0f ms, script %.0f ms)\n", programMs,
+                         shellMs);
+            return 1;
+        }
+        if (round > 0) {
+            program.append(programMs);
+            shell.append(shellMs);
+        }
+    }
+    const double ratio = median(program) / median(shell);
+    std::printf("Auto Batch, %d clips, %d rounds: median program %.0f ms, median script %.0f ms, "
+                "ratio %.3f (%.1f ms added per container)\n",
+                clipCount, rounds, median(program), median(shell), ratio,
+                (median(program) - median(shell)) / (clipCount * 3));
+    return 0;
+}
