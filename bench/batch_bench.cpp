@@ -50,7 +50,7 @@ QString commandLine(const QStringList &arguments)
     QStringList quoted{QStringLiteral("docker")};
     for (const QString &argument : arguments)
         quoted.append(shellQuoted(argument));
-    return quoted.join(u' ') + QStringLiteral(" >/dev/null 2>&1");
+    return quoted.join(u' ') + QStringLiteral(" >/dev/null");
 }
 
 // Fresh copies of the clips in a new folder of `root`; their paths.
@@ -71,7 +71,7 @@ QStringList copies(const QString &clips, const QString &root, int round, const Q
 // tool runs in the batch's order.
 QString script(const QStringList &videos)
 {
-    QStringList lines{QStringLiteral("set -e")};
+    QStringList lines{QStringLiteral("set -ex")};
     for (const QString &video : videos) {
         const batch::Item item = batch::item(video);
         lines.append(QStringLiteral("mkdir -p %1").arg(shellQuoted(item.titleFolder)));
@@ -144,7 +144,11 @@ int main(int argc, char **argv)
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), body});
         process.waitForFinished(1800000);
         const double elapsed = timer.nsecsElapsed() / 1e6;
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? elapsed : -1;
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return elapsed;
+        std::fprintf(stderr, "batch bench: the script failed: %s\n",
+                     process.readAllStandardError().right(2000).constData());
+        return -1;
     };
 
     QList<double> program;
@@ -161,8 +165,7 @@ int main(int argc, char **argv)
             shellMs = runScript(round);
         }
         if (programMs < 0 || shellMs < 0) {
-            std::fprintf(stderr, "batch bench: a batch failed (program %.0f ms, script %.0f ms)\n", programMs,
-                         shellMs);
+            std::fprintf(stderr, "batch bench: a batch failed (program %.0f ms, script %.0f ms)\n", programMs, shellMs);
             return 1;
         }
         if (round > 0) {

@@ -13,6 +13,7 @@
 #include "core/session/preferences_store.h"
 #include "core/settings/settings.h"
 #include "core/jobs/job_spine.h"
+#include "core/files/private_folder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -140,6 +141,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALO_APP_ID));
     corvalo::theme::apply(app);
 
+    corvalo::files::removeLeftPrivateFolders(); // what a killed run left: cookies copies, proxy passwords
     corvalo::Services services;
     services.settings = corvalo::Settings::load();
     // The rooms of a job before the window: the window follows the jobs from the start,

@@ -1,6 +1,7 @@
 // The Auto Batch against the real engine: three videos, one of which no tool can read,
 // leave two complete title folders and one failure line; nothing is ever overwritten, not
-// by a second video of the same title nor over a poster already in its title folder.
+// by a second video of the same title nor over a poster already in its title folder; the
+// media report step adds a fifth file, and only when it is on.
 #include "core/commands/docker.h"
 #include "ui/release/announce_url_field.h"
 #include "ui/screens/batch_screen.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,7 +68,8 @@ class BatchE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage}));
+        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage,
+                                            commands::mediainfoImage}));
         QVERIFY(m_dir.isValid());
         // A small clip longer than two minutes: the poster is taken at 00:02:00.
         QTemporaryDir source;
@@ -205,6 +208,53 @@ private Q_SLOTS:
         QVERIFY(decodeBencode(readFile(base + QStringLiteral("/Kept/Kept.torrent"))));
         // Nothing else was made: the second Movie and Kept's poster ran no tool.
         QCOMPARE(after.size(), before.size() + 2);
+    }
+
+    // On, the title folder holds the video's report beside the four files, naming the
+    // video alone; off, exactly the four.
+    void theMediaInfoStepAddsAFifthFile_data()
+    {
+        QTest::addColumn<bool>("withMediaInfo");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void theMediaInfoStepAddsAFifthFile()
+    {
+        QFETCH(bool, withMediaInfo);
+        const QString base = m_dir.filePath(withMediaInfo ? QStringLiteral("รายงาน เปิด") : QStringLiteral("รายงาน ปิด"));
+        QVERIFY(QDir().mkpath(base));
+        const QString title = QStringLiteral("-ตอน: 1");
+        const QString video = place(QDir(m_dir.path()).relativeFilePath(base) + u'/' + title + QStringLiteral(".mkv"),
+                                    m_clip);
+
+        TestServices env;
+        BatchScreenState state(env.services);
+        state.announce()->setText(announce);
+        state._setWithMediaInfo(withMediaInfo);
+        state._selectedFiles = {video};
+        QCoro::waitFor(state._startBatchProcess());
+
+        const QStringList log = state._logs->lines();
+        QVERIFY2(log.contains(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + title), qPrintable(log.join(u'\n')));
+        QCOMPARE(log.contains(QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo...")), withMediaInfo);
+        QStringList expected{title + QStringLiteral(".mkv"), title + QStringLiteral(".torrent"),
+                             title + QStringLiteral("_poster.jpg"), title + QStringLiteral("_thumb.jpg")};
+        if (withMediaInfo)
+            expected << title + QStringLiteral("_mediainfo.txt");
+        expected.sort();
+        const QString folder = base + u'/' + title;
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        if (!withMediaInfo)
+            return;
+        const QString report = QString::fromUtf8(readFile(folder + u'/' + title + QStringLiteral("_mediainfo.txt")));
+        QVERIFY2(report.contains(QRegularExpression(
+                     QStringLiteral("^Complete name *: %1\\.mkv$").arg(QRegularExpression::escape(title)),
+                     QRegularExpression::MultilineOption)),
+                 qPrintable(report));
+        QVERIFY(report.contains(
+            QRegularExpression(QStringLiteral("^Format *: Matroska$"), QRegularExpression::MultilineOption)));
+        for (const QString &path : {m_dir.path(), QStringLiteral("/data"), QStringLiteral("./")})
+            QVERIFY2(!report.contains(path), qPrintable(path));
     }
 };
 

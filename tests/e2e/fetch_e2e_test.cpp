@@ -195,7 +195,7 @@ private Q_SLOTS:
         runDocker({u"image"_s, u"rm"_s, changed});
         QCOMPARE(imageId(mktorrentReference), original);
 
-        QCOMPARE(results.size(), 4);
+        QCOMPARE(results.size(), ToolUpdateState::images().size());
         for (const QString &line : results) {
             const bool isTorrent = line.startsWith(commands::mktorrentImage + u':');
             const QString expected = isTorrent ? ToolUpdateState::newerText : ToolUpdateState::currentText;

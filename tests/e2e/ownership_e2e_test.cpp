@@ -8,9 +8,12 @@
 #include "core/screens/converter_screen_state.h"
 #include "core/screens/thumbnail_screen_state.h"
 #include "core/screens/torrent_screen_state.h"
+#include "core/screens/ytd_screen_state.h"
+#include "core/files/private_folder.h"
 #include "core/release/announce_url_state.h"
 #include "ui/screens/poster/poster_screen.h"
 #include "support/real_engine.h"
+#include "support/files.h"
 #include "support/test_services.h"
 #include "support/tool_runs.h"
 
@@ -55,7 +58,8 @@ private Q_SLOTS:
     {
         if (::getuid() == 0)
             QSKIP("run by tests/support/as-ordinary-user as an account that is not root");
-        CORVALO_REQUIRE_ENGINE((QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage}));
+        CORVALO_REQUIRE_ENGINE(
+            (QStringList{commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage, commands::ytdlpImage}));
         QVERIFY(m_home.isValid());
     }
 
@@ -149,6 +153,38 @@ private Q_SLOTS:
         QVERIFY2(made.exists(), qPrintable(converter._logs->lines().join(u'\n')));
         QCOMPARE(made.ownerId(), uint(::getuid()));
         QCOMPARE(made.groupId(), sharedGroup);
+    }
+
+    // The downloader's private files (a copy of the cookies, a proxy's password) are the
+    // account's alone, and the container, which runs as the account, reads them: the
+    // downloader asks for the proxy named only in its private configuration file (the
+    // engine's containers have no network, so the proxy's name does not resolve, where a
+    // download without it would meet a closed port), writes its cookie jar back to the
+    // copy, and the folder is gone afterwards all the same.
+    void theDownloadersPrivateFilesAreReadByTheAccountsContainer()
+    {
+        qputenv("XDG_CACHE_HOME", m_home.filePath(u"cache"_s).toUtf8());
+        const QString cookies = m_home.filePath(u"cookies.txt"_s);
+        const QByteArray jar = "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsecret-session\n";
+        writeFile(cookies, jar);
+        const QString folder = m_home.filePath(u"downloads"_s);
+        QVERIFY(QDir().mkpath(folder));
+        TestServices env;
+        YtdScreenState state(env.services);
+        state._cookiesFile = cookies;
+        state._proxyField = u"http://me:pw@proxy.invalid:3128"_s;
+        state._outputDirectory = folder;
+        state._urlField = u"http://127.0.0.1:9/clip.mkv"_s;
+        QCoro::waitFor(state._startDownload());
+        const QString errors = state._logs->lines().filter(YtdScreenState::errorPrefix).join(u'\n');
+        QVERIFY2(errors.contains(u"name resolution"_s) || errors.contains(u"not known"_s), qPrintable(errors));
+        QVERIFY2(!errors.contains(u"Connection refused"_s) && !errors.contains(u"does not exist"_s),
+                 qPrintable(errors));
+        QCOMPARE(readFile(cookies), jar);
+        const QDir privateRoot(files::privateFoldersRoot());
+        QCOMPARE(privateRoot.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        const QStringList strangers = notOurs(m_home.path());
+        QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u'\n')));
     }
 };
 

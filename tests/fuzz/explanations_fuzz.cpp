@@ -1,13 +1,14 @@
 // A tool's error output, whatever it holds, through the rules that explain a failed run.
 //
-// Input: the first byte picks the tool (its low two bits) and whether the run went
-// through a proxy (bit 2); the next byte is the exit code; the rest is the output as
-// UTF-8, and after a 0xFF byte (never part of UTF-8) the name of a file the run left
-// incomplete. A line is given exactly when a rule is named, begins with "💡 " and holds
-// no line break; exit code 0 gives none; the incomplete file adds its sentence or
-// nothing, and always its sentence for ffmpeg, mktorrent and vcsi when their output names
-// no file, never for a download whose output names no destination; and the names and
-// metadata that ffmpeg echoes (an input's name, an indented tag) never change the rule.
+// Input: the first byte picks the tool (mediainfo when bit 3 is set, else its low two
+// bits) and whether the run went through a proxy (bit 2); the next byte is the exit
+// code; the rest is the output as UTF-8, and after a 0xFF byte (never part of UTF-8) the
+// name of a file the run left incomplete. A line is given exactly when a rule is named,
+// begins with "💡 " and holds no line break; exit code 0 gives none; the incomplete file
+// adds its sentence or nothing, and always its sentence for the file tools (every tool
+// but the downloader) when their output names no file, never for a download whose output
+// names no destination; and the names and metadata that ffmpeg echoes (an input's name,
+// an indented tag) never change the rule.
 
 #include "fuzz_require.h"
 #include "core/jobs/explanations.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const Tool tool = Tool(data[0] & 3);
+    const Tool tool = (data[0] & 8) != 0 ? Tool::MediaInfo : Tool(data[0] & 3);
     const bool proxy = (data[0] & 4) != 0;
     const int exitCode = data[1];
     const QByteArray rest(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 
 namespace corvalo::testing {
@@ -62,7 +63,16 @@ void LocalHttpServer::serve(QTcpSocket *socket, const QByteArray &head)
     const QString name = request.path.mid(1).section(u'?', 0, 0);
     QFile file(m_folder.filePath(name));
     QByteArray answer;
-    if (m_statuses.contains(name)) {
+    const QList<QByteArray> cookies = request.headers.value("cookie").split(';');
+    const bool signedIn = m_cookie.isEmpty()
+                          || std::any_of(cookies.begin(), cookies.end(),
+                                         [this](const QByteArray &cookie) { return cookie.trimmed() == m_cookie; });
+    if (!m_proxyAuthorization.isEmpty() && request.headers.value("proxy-authorization") != m_proxyAuthorization) {
+        answer = "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
+                 "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (!signedIn) {
+        answer = "HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (m_statuses.contains(name)) {
         answer = "HTTP/1.0 " + m_statuses.value(name) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     } else if (!name.isEmpty() && !name.contains(u'/') && file.open(QIODevice::ReadOnly)) {
         const QByteArray body = file.readAll();
@@ -72,6 +82,12 @@ void LocalHttpServer::serve(QTcpSocket *socket, const QByteArray &head)
                                                                  : "application/octet-stream";
         answer = "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
                  + "\r\nConnection: close\r\n\r\n";
+        if (request.method != QLatin1String("HEAD") && name == m_heldBack) {
+            const qsizetype sent = body.size() / 4;
+            socket->write(answer + body.left(sent));
+            m_held.append({socket, body.mid(sent)});
+            return;
+        }
         if (request.method != QLatin1String("HEAD"))
             answer += body;
     } else {
@@ -80,6 +96,18 @@ void LocalHttpServer::serve(QTcpSocket *socket, const QByteArray &head)
     }
     socket->write(answer);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    m_heldBack.clear();
+    for (const auto &[socket, rest] : std::as_const(m_held)) {
+        if (!socket)
+            continue;
+        socket->write(rest);
+        socket->disconnectFromHost();
+    }
+    m_held.clear();
 }
 
 } // namespace corvalo::testing

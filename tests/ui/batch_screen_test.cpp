@@ -7,7 +7,11 @@
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 #include "core/log/live_log.h"
+#include "core/jobs/job.h"
+#include "core/jobs/session_jobs.h"
+#include "core/screens/main_layout_state.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +45,13 @@ QStringList tools(const QString &title)
 {
     return {QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."), QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."),
             QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + title};
+}
+// The same with the media report step after the poster.
+QStringList toolsWithReport(const QString &title)
+{
+    QStringList lines = tools(title);
+    lines.insert(2, QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo..."));
+    return lines;
 }
 const QString started = QStringLiteral("🚀 เริ่มกระบวนการ Auto Batch Processing...");
 const QStringList closing{hyphens, QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!")};
@@ -90,6 +101,9 @@ private Q_SLOTS:
         QCOMPARE(f.t.preferences->textValue(PreferencesStore::savedAnnounceUrlKey), announce);
 
         QCOMPARE(f.docker.callCount(), 6);
+        // The media report is off at first: its tool is not even looked for.
+        QVERIFY(!f.state->_withMediaInfo);
+        QCOMPARE(f.docker.imageCalls().filter(QStringLiteral("my-mediainfo")), QStringList());
         const QString mount = f.at(QStringLiteral("Movie A (2024)")) + QStringLiteral(":/data");
         QCOMPARE(f.docker.arguments(1),
                  (QStringList{"run", "--rm", "-v", mount, "kessaro/my-vcsi", "Movie A (2024).mkv", "-g", "4x4", "-w",
@@ -272,6 +286,98 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("A/A.mkv"))));
         QVERIFY(QFile::exists(t.folder.filePath(QStringLiteral("B/B.mkv"))));
         QCOMPARE(lines.mid(15), closing);
+    }
+
+    // With the media report on, every video gets a fourth step after the poster, with a
+    // line of its own: the report, written from the tool's output, names the video alone.
+    // A report that fails ends the turn like a failed tool, with its explanation, and the
+    // run goes on; a report that is already there is never replaced.
+    void theMediaInfoStep()
+    {
+        Fixture f;
+        f.state->_setWithMediaInfo(true);
+        QVERIFY(QDir(f.t.folder.path()).mkdir(QStringLiteral("Kept")));
+        writeFile(f.at(QStringLiteral("Kept/Kept_mediainfo.txt")), "mine");
+        f.state->_selectedFiles = {f.video(QStringLiteral("-A: ก.mkv")), f.video(QStringLiteral("B.mkv")),
+                                   f.video(QStringLiteral("Kept.mkv"))};
+        f.docker.setScript(4, QStringLiteral(
+                                  "out General\\nComplete name      : ./-A: ก.mkv\\nFormat     : Matroska\\n\n"));
+        const QString unreadable = QStringLiteral(
+            "mediainfo: B.mkv: MediaInfo recognises no media format in this file\n");
+        f.docker.setScript(8, QStringLiteral("out General\\n\nerr %1\\n\nexit 1\n").arg(unreadable.trimmed()));
+        QCoro::waitFor(f.state->_startBatchProcess());
+
+        const QString a = QStringLiteral("-A: ก");
+        const QString failedB = QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง B: Exception: MediaInfo Error: ") + unreadable;
+        const QStringList expected = QStringList{started} + turn(1, 3, a, true) + toolsWithReport(a)
+                                     + turn(2, 3, QStringLiteral("B"), true)
+                                     + toolsWithReport(QStringLiteral("B")).mid(0, 3) + QStringList{failedB}
+                                     + turn(3, 3, QStringLiteral("Kept"), false)
+                                     + toolsWithReport(QStringLiteral("Kept")).mid(0, 3)
+                                     + QStringList{QStringLiteral(
+                                         "❌ เกิดข้อผิดพลาดกับเรื่อง Kept: Cannot make \"Kept_mediainfo.txt\": the folder "
+                                         "already holds a file named \"Kept_mediainfo.txt\"")}
+                                     + closing;
+        // B's failure is explained on the line after it.
+        QStringList lines = f.state->_logs->lines();
+        const qsizetype explained = lines.indexOf(failedB) + 1;
+        QVERIFY2(lines.value(explained).startsWith(QStringLiteral("💡 MediaInfo")), qPrintable(lines.join(u'\n')));
+        lines.removeAt(explained);
+        QCOMPARE(lines, expected);
+
+        QCOMPARE(f.docker.callCount(), 11);
+        QCOMPARE(f.docker.arguments(4),
+                 (QStringList{"run", "--rm", "--mount", "type=bind,source=" + f.at(a) + ",target=/data",
+                              "kessaro/my-mediainfo", "./-A: ก.mkv"}));
+        QCOMPARE(readFile(f.at(QStringLiteral("-A: ก/-A: ก_mediainfo.txt"))),
+                 QStringLiteral("General\nComplete name      : -A: ก.mkv\nFormat     : Matroska\n").toUtf8());
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("B/B_mediainfo.txt"))));
+        QCOMPARE(readFile(f.at(QStringLiteral("Kept/Kept_mediainfo.txt"))), QByteArray("mine"));
+        QVERIFY(!f.docker.imageCalls().filter(QStringLiteral("my-mediainfo")).isEmpty());
+    }
+
+    // The bar counts the report as a step: after the first of two videos, half is done.
+    void theMediaInfoStepCountsInTheProgress()
+    {
+        Fixture f;
+        f.state->_setWithMediaInfo(true);
+        f.docker.setScript(QStringLiteral("out Format : AVC\\n\n"));
+        f.docker.setScript(5, QStringLiteral("wait-file go\n"));
+        f.state->_selectedFiles = {f.video(QStringLiteral("A.mkv")), f.video(QStringLiteral("B.mkv"))};
+        auto run = f.state->_startBatchProcess();
+        QVERIFY(waitUntil([&] { return f.docker.callCount() == 5; }));
+        QCOMPARE(f.t.jobs.running().size(), 1);
+        QCOMPARE(f.t.jobs.running().first()->progress().percent, std::optional<double>(50.0));
+        f.docker.release(QStringLiteral("go"));
+        QCoro::waitFor(run);
+        QCOMPARE(f.docker.callCount(), 8);
+    }
+
+    // The choice is kept across restarts (a state made afresh reads it) and goes with the
+    // rest of the preferences at sign-out; the checkbox shows it and sets it.
+    void theMediaInfoChoiceIsRememberedUntilSignOut()
+    {
+        FakeDocker docker;
+        TestServices t([&docker] { return docker.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        {
+            BatchScreen screen(t.services);
+            auto *check = screen.findChild<QCheckBox *>(QStringLiteral("mediaInfoStepCheck"));
+            QVERIFY(check);
+            QVERIFY(!check->isChecked());
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+            QVERIFY(screen.state()->_withMediaInfo);
+            QVERIFY(waitUntil([&] { return t.preferences->boolValue(PreferencesStore::batchMediaInfoKey) == true; }));
+        }
+        {
+            BatchScreen screen(t.services);
+            QVERIFY(screen.state()->_withMediaInfo);
+            QVERIFY(screen.findChild<QCheckBox *>(QStringLiteral("mediaInfoStepCheck"))->isChecked());
+        }
+        MainLayoutState main(t.services, {});
+        QCoro::waitFor(main._logout());
+        BatchScreenState afterSignOut(t.services);
+        QVERIFY(!afterSignOut._withMediaInfo);
     }
 
     void blankAddressOrNothingChosen()

@@ -22,13 +22,15 @@ class MainLayoutTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void railShowsTheSixDestinationsWithLabels()
+    void railShowsEveryDestinationWithItsLabel()
     {
         TestServices test;
         MainLayout main(test.services);
-        const QStringList labels{QStringLiteral("YTD Proxy"),  QStringLiteral("Thumbnails"),
-                                 QStringLiteral("mktorrent"),  QStringLiteral("Poster"),
-                                 QStringLiteral("Auto Batch"), QStringLiteral("Converter")};
+        // The six tools in their fixed order, then the media report.
+        const QStringList labels{QStringLiteral("YTD Proxy"), QStringLiteral("Thumbnails"), QStringLiteral("mktorrent"),
+                                 QStringLiteral("Poster"),    QStringLiteral("Auto Batch"), QStringLiteral("Converter"),
+                                 QStringLiteral("MediaInfo")};
+        QVERIFY(!main.findChild<QToolButton *>(QStringLiteral("destination%1").arg(labels.size())));
         for (int i = 0; i < labels.size(); ++i) {
             auto *button = main.findChild<QToolButton *>(QStringLiteral("destination%1").arg(i));
             QVERIFY(button);

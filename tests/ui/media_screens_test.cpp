@@ -1,20 +1,24 @@
 // The downloader's and the converter's views: wiring of the controls to the state,
 // what stays enabled during a job, captions as buddies, the address field's height,
-// and the rail making both screens afresh.
+// the downloader's cookies file chosen, shown and cleared from the keyboard, and the
+// rail making both screens afresh.
 
 #include "ui/screens/converter_screen.h"
 #include "ui/elided_text_label.h"
 #include "ui/screens/ytd_screen.h"
 #include "ui/shell/destinations.h"
 #include "support/fake_docker.h"
+#include "support/files.h"
 #include "support/test_services.h"
 #include "core/log/live_log.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -156,6 +160,78 @@ private Q_SLOTS:
         QVERIFY(start->isEnabled());
         QVERIFY(folderButton->isEnabled());
         QCOMPARE(folder->fullText(), QStringLiteral("/dl"));
+    }
+
+    void theCookiesRowChoosesShowsAndClearsTheFile()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        const QString cookies = home.filePath(QStringLiteral("cookies.txt"));
+        writeFile(cookies, "# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tTRUE\t0\tsid\tv\n");
+        Env e;
+        e.fake.setScript(QStringLiteral("wait-file go\nexit 0\n"));
+        YtdScreen screen(e.env.services);
+        screen.resize(900, 800);
+        screen.show();
+        auto *pick = child<QPushButton>(&screen, "pickCookiesButton");
+        auto *shown = child<ElidedTextLabel>(&screen, "cookiesFileLabel");
+        auto *clear = child<QPushButton>(&screen, "clearCookiesButton");
+        QCOMPARE(buddyOf(&screen, QStringLiteral("Cookies (ไม่บังคับ) ไฟล์ cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์ไว้")),
+                 pick);
+        QCOMPARE(pick->text(), QStringLiteral("เลือกไฟล์คุกกี้"));
+        QCOMPARE(pick->accessibleName(), QStringLiteral("เลือกไฟล์คุกกี้"));
+        QCOMPARE(clear->accessibleName(), QStringLiteral("ล้างไฟล์คุกกี้"));
+        QCOMPARE(shown->fullText(), QStringLiteral("ยังไม่ได้เลือกไฟล์คุกกี้ (ดาวน์โหลดโดยไม่ลงชื่อเข้าใช้)"));
+        QVERIFY(!clear->isVisible());
+
+        // The keyboard chooses as a click does: the name shows, the whole path on hover.
+        e.env.panels.fileAnswers.enqueue(cookies);
+        pick->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pick, Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return shown->fullText() == QStringLiteral("cookies.txt"); }));
+        QCOMPARE(shown->toolTip(), cookies);
+        QVERIFY(clear->isVisible());
+
+        // A run reads the file when it starts: the row waits until it ends.
+        screen.state()->_outputDirectory = home.path();
+        screen.state()->_urlField = QStringLiteral("https://a");
+        auto running = screen.state()->_startDownload();
+        QVERIFY(waitUntil([&] { return e.fake.callCount() == 1; }));
+        QVERIFY(!pick->isEnabled());
+        QVERIFY(!clear->isEnabled());
+        e.fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        QVERIFY(pick->isEnabled() && clear->isEnabled());
+
+        clear->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clear, Qt::Key_Space);
+        QVERIFY(!screen.state()->_cookiesFile);
+        QCOMPARE(shown->fullText(), QStringLiteral("ยังไม่ได้เลือกไฟล์คุกกี้ (ดาวน์โหลดโดยไม่ลงชื่อเข้าใช้)"));
+        QVERIFY(!clear->isVisible());
+        QVERIFY(pick->hasFocus()); // the focus stays in the row
+    }
+
+    void aProxyPasswordIsHiddenWhileTheFieldIsNotEdited()
+    {
+        Env e;
+        YtdScreen screen(e.env.services);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *proxy = child<QLineEdit>(&screen, "proxyField");
+        auto *urls = child<QPlainTextEdit>(&screen, "urlField");
+        proxy->setFocus();
+        QTest::keyClicks(proxy, QStringLiteral("http://me:pw@h:1"));
+        QCOMPARE(proxy->text(), QStringLiteral("http://me:pw@h:1"));
+        urls->setFocus();
+        QCOMPARE(proxy->text(), QStringLiteral("http://me:••••••@h:1"));
+        QCOMPARE(screen.state()->_proxyField, QStringLiteral("http://me:pw@h:1"));
+        proxy->setFocus();
+        QCOMPARE(proxy->text(), QStringLiteral("http://me:pw@h:1"));
+        QTest::keyClick(proxy, Qt::Key_Backspace);
+        urls->setFocus();
+        QCOMPARE(screen.state()->_proxyField, QStringLiteral("http://me:pw@h:"));
+        QCOMPARE(proxy->text(), QStringLiteral("http://me:••••••@h:"));
     }
 
     void theAddressFieldShowsThreeToFiveLines()

@@ -4,6 +4,7 @@
 #include "core/release/announce_url_state.h"
 #include "core/screens/batch_screen_state.h"
 #include "core/screens/converter_screen_state.h"
+#include "core/screens/mediainfo_screen_state.h"
 #include "core/screens/poster_screen_state.h"
 #include "core/screens/thumbnail_screen_state.h"
 #include "core/screens/torrent_screen_state.h"
@@ -98,6 +99,15 @@ QString runToTheEnd(Fixture &f, bool well)
         QCoro::waitFor(batch->_startBatchProcess());
         return f.path(QStringLiteral("First"));
     }
+    if (auto *report = screen->findChild<MediaInfoScreenState *>()) {
+        // The report makes no file: what it offers is the report once it is saved.
+        report->_dropPaths({f.file(QStringLiteral("trip.mp4"))});
+        f.fake.setScript(well ? QStringLiteral("out General\\n\nexit 0\n") : tool);
+        QCoro::waitFor(report->_readMediaInfo());
+        f.env.panels.fileAnswers.enqueue(f.path(QStringLiteral("trip_mediainfo.txt")));
+        QCoro::waitFor(report->_saveReport());
+        return f.path(QStringLiteral("trip_mediainfo.txt"));
+    }
     auto *converter = screen->findChild<ConverterScreenState *>();
     converter->_dropPaths({f.file(QStringLiteral("clip.mkv"))});
     QCoro::waitFor(converter->_startConversion());
@@ -163,17 +173,19 @@ private Q_SLOTS:
             QVERIFY2(button.top() > log.bottom() && button.top() - log.bottom() <= 24,
                      qPrintable(QStringLiteral("%1 under %2").arg(button.top()).arg(log.bottom())));
         } else {
-            const QRect status = f.placeOf(qobject_cast<PosterScreenState *>(state)
-                                               ? QStringLiteral("posterStatus")
+            const QRect status = f.placeOf(qobject_cast<PosterScreenState *>(state) ? QStringLiteral("posterStatus")
+                                           : qobject_cast<MediaInfoScreenState *>(state)
+                                               ? QStringLiteral("mediaInfoStatus")
                                                : QStringLiteral("thumbnailStatus"));
             QVERIFY(status.isValid());
             QVERIFY(button.left() > status.right());
             QVERIFY(button.top() < status.bottom() && status.top() < button.bottom());
         }
         // The offer keeps its room while it is hidden: when it goes, what is under it stays.
-        const QString under = log.isValid()                              ? QStringLiteral("logPanel")
-                              : qobject_cast<PosterScreenState *>(state) ? QStringLiteral("framesBox")
-                                                                         : QStringLiteral("thumbnailPictureArea");
+        const QString under = log.isValid()                                 ? QStringLiteral("logPanel")
+                              : qobject_cast<PosterScreenState *>(state)    ? QStringLiteral("framesBox")
+                              : qobject_cast<MediaInfoScreenState *>(state) ? QStringLiteral("mediaInfoReport")
+                                                                            : QStringLiteral("thumbnailPictureArea");
         const QRect before = f.placeOf(under);
         QVERIFY(before.isValid());
         state->update([&] { state->_revealPath.reset(); });

@@ -50,11 +50,12 @@ private Q_SLOTS:
         fake.release(QStringLiteral("go"));
         QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
         const QStringList results = control.state()->_results;
-        QCOMPARE(results.size(), 4);
-        for (qsizetype i = 0; i < 4; ++i)
+        const qsizetype tools = ToolUpdateState::images().size();
+        QCOMPARE(results.size(), tools);
+        for (qsizetype i = 0; i < tools; ++i)
             QCOMPARE(results.at(i),
                      ToolUpdateState::images().at(i) + QStringLiteral(": ") + ToolUpdateState::currentText);
-        QCOMPARE(fake.imageCalls().filter(QStringLiteral("pull ")).size(), 4);
+        QCOMPARE(fake.imageCalls().filter(QStringLiteral("pull ")).size(), tools);
         QVERIFY(env.jobs.refusal().isEmpty());
         QVERIFY(env.jobs.running().isEmpty());
         QCOMPARE(control.state()->_statusMessage, ToolUpdateState::doneText);
@@ -68,7 +69,7 @@ private Q_SLOTS:
         ToolUpdateControl control(env.services);
         control.click();
         QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
-        QCOMPARE(control.state()->_results.size(), 4);
+        QCOMPARE(control.state()->_results.size(), ToolUpdateState::images().size());
         QCOMPARE(control.state()->_results.first(),
                  QStringLiteral("❌ ดาวน์โหลดเครื่องมือ kessaro/my-ffmpeg ไม่ได้: ไม่พบเครื่องมือนี้ในรีจิสทรี — "
                                 "Error: initializing source: manifest unknown"));
@@ -87,8 +88,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("explanation");
         const QString stopped = QStringLiteral("Cannot connect to the Docker daemon at unix:///var/run/docker.sock. "
                                                "Is the docker daemon running?");
-        QTest::newRow("engine stopped: all four failed")
-            << QStringLiteral("err %1\n\nexit 1\n").arg(stopped) << QStringList() << ToolUpdateState::failedText(4, 4)
+        QTest::newRow("engine stopped: every tool failed")
+            << QStringLiteral("err %1\n\nexit 1\n").arg(stopped) << QStringList()
+            << ToolUpdateState::failedText(ToolUpdateState::images().size(), ToolUpdateState::images().size())
             << QStringLiteral("❌ ดาวน์โหลดเครื่องมือ kessaro/my-ffmpeg ไม่ได้ — ") + stopped
             << QStringLiteral("💡 Docker ไม่ได้ทำงานอยู่");
         QTest::newRow("inspect failed after the pull")
@@ -110,7 +112,7 @@ private Q_SLOTS:
         ToolUpdateControl control(env.services);
         control.click();
         QVERIFY(waitUntil([&] { return !control.state()->_isUpdating; }));
-        QCOMPARE(control.state()->_results.size(), 4);
+        QCOMPARE(control.state()->_results.size(), ToolUpdateState::images().size());
         QCOMPARE(control.state()->_results.first(), firstLine);
         QVERIFY(control.state()->_statusMessage.startsWith(status));
         QCOMPARE(env.jobs.ended().size(), 1);

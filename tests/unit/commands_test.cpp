@@ -4,13 +4,17 @@
 // for a host folder holding ":", "./NAME" for a name that begins with "-" or holds ":",
 // "--" before each downloader address.
 #include "core/commands/docker.h"
+#include "core/commands/ytdlp.h"
 #include "core/screens/batch_screen_state.h"
 #include "core/screens/converter_arguments.h"
+#include "core/screens/mediainfo_report.h"
 #include "core/screens/poster_frames.h"
 #include "core/screens/thumbnail_screen_state.h"
 #include "core/screens/torrent_screen_state.h"
 #include "core/screens/ytd_arguments.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace corvalo;
@@ -285,9 +289,124 @@ private Q_SLOTS:
             << download("/d/a:b,c", "", best, keep, "u")
             << QStringList{"run", "--rm", "--mount", "type=bind,\"source=/d/a:b,c\",target=/downloads",
                            "kessaro/my-ytdlp", "--restrict-filenames", "-o", tmpl, "--", "u"};
+
+        // What no one else may read comes through the address's private folder, mounted
+        // apart from the downloads: the copy of the cookies file, and the configuration
+        // file that holds a proxy with a user name or password.
+        const auto secretly = [](const char *proxy, const QString &quality, const QString &format,
+                                 const ytd::PrivateFiles &privateFiles) {
+            return ytd::ytdArguments(QStringLiteral("/dl"), QString::fromUtf8(proxy), quality, format,
+                                     QStringLiteral("https://v/1"), privateFiles);
+        };
+        const ytd::PrivateFiles cookies{QStringLiteral("/c/private/1"), true};
+        const ytd::PrivateFiles config{QStringLiteral("/c/private/1"), false};
+        QTest::newRow("cookies: --cookies with the copy, right before --")
+            << secretly("", best, keep, cookies)
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "-v", "/c/private/1:/private", "kessaro/my-ytdlp",
+                           "--restrict-filenames", "-o", tmpl, "--cookies", "/private/cookies.txt", "--",
+                           "https://v/1"};
+        QTest::newRow("cookies and a proxy without credentials, which stays on the command line")
+            << secretly("http://127.0.0.1:8080", audio, keep, cookies)
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "-v", "/c/private/1:/private", "kessaro/my-ytdlp",
+                           "--proxy", "http://127.0.0.1:8080", "-x", "--audio-format", "mp3", "--restrict-filenames",
+                           "-o", tmpl, "--cookies", "/private/cookies.txt", "--", "https://v/1"};
+        QTest::newRow("a proxy with a password: its configuration file in its place")
+            << secretly("http://user:pw@127.0.0.1:8080", QStringLiteral("720p"), QStringLiteral("MP4"), config)
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "-v", "/c/private/1:/private", "kessaro/my-ytdlp",
+                           "--config-locations", "/private/yt-dlp.conf", "-f", "bestvideo[height<=720]+bestaudio/best",
+                           "--remux-video", "mp4", "--restrict-filenames", "-o", tmpl, "--", "https://v/1"};
+        QTest::newRow("a user name alone is kept off the command line too")
+            << secretly("socks5://user@h:1", best, keep, config)
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "-v", "/c/private/1:/private", "kessaro/my-ytdlp",
+                           "--config-locations", "/private/yt-dlp.conf", "--restrict-filenames", "-o", tmpl, "--",
+                           "https://v/1"};
+        QTest::newRow("both")
+            << secretly("http://u:pw@h:1", best, keep, cookies)
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "-v", "/c/private/1:/private", "kessaro/my-ytdlp",
+                           "--config-locations", "/private/yt-dlp.conf", "--restrict-filenames", "-o", tmpl,
+                           "--cookies", "/private/cookies.txt", "--", "https://v/1"};
+        // Without its private folder a proxy with a password still stays off the command
+        // line: the downloader then finds no configuration file and does not start.
+        QTest::newRow("a password without a private folder")
+            << download("/dl", "http://u:pw@h:1", best, keep, "u")
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "kessaro/my-ytdlp", "--config-locations",
+                           "/private/yt-dlp.conf", "--restrict-filenames", "-o", tmpl, "--", "u"};
+        QTest::newRow("a private folder holding : is mounted with --mount")
+            << secretly("", best, keep, {QStringLiteral("/Users/a:b/Library/Caches/Corvalo/private/1"), true})
+            << QStringList{"run", "--rm", "-v", "/dl:/downloads", "--mount",
+                           "type=bind,source=/Users/a:b/Library/Caches/Corvalo/private/1,target=/private",
+                           "kessaro/my-ytdlp", "--restrict-filenames", "-o", tmpl, "--cookies", "/private/cookies.txt",
+                           "--", "https://v/1"};
         // clang-format on
     }
     void ytdlp() { compare(); }
+
+    // The configuration file hands the downloader the proxy exactly as typed, whatever it
+    // holds: read back by the reader the downloader uses (Python's shlex, in its POSIX
+    // mode with comments), when there is a Python on this machine.
+    void theProxyReachesTheDownloaderWhole_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::newRow("plain") << QStringLiteral("http://user:pw@127.0.0.1:8080");
+        QTest::newRow("quotes, dollars, backslashes") << QStringLiteral("http://me:it's \"$HOME\" \\n `id` !x@h:1");
+        QTest::newRow("what a comment or an option would be") << QStringLiteral("http://u:#1 --exec=x;rm -rf ~@h:1");
+        QTest::newRow("quote at both ends") << QStringLiteral("'http://u:''@h:1'");
+        QTest::newRow("Thai and a line break") << QStringLiteral("socks5://ผู้ใช้:รหัส\nผ่าน@h:1");
+    }
+    void theProxyReachesTheDownloaderWhole()
+    {
+        QFETCH(QString, proxy);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("no python3 on this machine");
+        QProcess reader;
+        reader.start(python, {QStringLiteral("-c"),
+                              QStringLiteral("import shlex, sys; args = shlex.split(sys.stdin.buffer.read()"
+                                             ".decode('utf-8'), comments=True); sys.stdout.buffer.write("
+                                             "'\\0'.join(args).encode('utf-8'))")});
+        QVERIFY(reader.waitForStarted());
+        reader.write(commands::privateConfig(proxy));
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished());
+        QCOMPARE(reader.readAllStandardError(), QByteArray());
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("--proxy") + QChar(0) + proxy);
+    }
+
+    void mediainfo_data()
+    {
+        // clang-format off
+        columns();
+        const auto report = [](const char *video) { return mediainfo::reportArguments(QString::fromUtf8(video)); };
+        QTest::newRow("screen: ordinary")
+            << report("/home/u/Videos/trip.mp4")
+            << QStringList{"run", "--rm", "-v", "/home/u/Videos:/data", "kessaro/my-mediainfo", "trip.mp4"};
+        QTest::newRow("screen: spaces and Thai stay one argument")
+            << report("/m/งาน ใหม่/หนัง ภาค 2.mkv")
+            << QStringList{"run", "--rm", "-v", "/m/งาน ใหม่:/data", "kessaro/my-mediainfo", "หนัง ภาค 2.mkv"};
+        QTest::newRow("screen: a name beginning with - is not an option")
+            << report("/v/--Output=JSON.mkv")
+            << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mediainfo", "./--Output=JSON.mkv"};
+        QTest::newRow("screen: a name holding : and Thai")
+            << report("/v/ตอน: 1.mkv")
+            << QStringList{"run", "--rm", "-v", "/v:/data", "kessaro/my-mediainfo", "./ตอน: 1.mkv"};
+        QTest::newRow("screen: folder with a colon")
+            << report("/v/a:b/c.mp4")
+            << QStringList{"run", "--rm", "--mount", "type=bind,source=/v/a:b,target=/data", "kessaro/my-mediainfo",
+                           "c.mp4"};
+        QTest::newRow("batch: in the title folder")
+            << batch::mediaInfoArguments(batch::item(QStringLiteral("/v/Movie A (2024).mkv")))
+            << QStringList{"run", "--rm", "-v", "/v/Movie A (2024):/data", "kessaro/my-mediainfo",
+                           "Movie A (2024).mkv"};
+        QTest::newRow("batch: title holding :")
+            << batch::mediaInfoArguments(batch::item(QStringLiteral("/v/Show: Part 1.mkv")))
+            << QStringList{"run", "--rm", "--mount", "type=bind,source=/v/Show: Part 1,target=/data",
+                           "kessaro/my-mediainfo", "./Show: Part 1.mkv"};
+        QTest::newRow("batch: title beginning with -")
+            << batch::mediaInfoArguments(batch::item(QStringLiteral("/v/-x.mkv")))
+            << QStringList{"run", "--rm", "-v", "/v/-x:/data", "kessaro/my-mediainfo", "./-x.mkv"};
+        // clang-format on
+    }
+    void mediainfo() { compare(); }
 };
 
 QTEST_GUILESS_MAIN(CommandsTest)

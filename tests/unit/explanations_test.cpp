@@ -98,6 +98,11 @@ class ExplanationsTest : public QObject
         row("mktorrent_output_exists", Torrent, 1, rule("torrent-exists"));
         // The stand-in vcsi's own wording for a file that is no video is no rule's.
         row("vcsi_not_a_video", ContactSheet, 1, none);
+        // The mediainfo image, where mediainfo itself printed no report, or one without a
+        // media format, and exited with 0.
+        row("mediainfo_not_media", MediaInfo, 1, rule("media-unreadable"));
+        row("mediainfo_missing_input", MediaInfo, 1, rule("missing-input"));
+        row("mediainfo_unreadable", MediaInfo, 1, rule("no-permission"));
         // yt-dlp against the local web server, and the site's messages from its sources.
         row("ytdlp_http_403", Downloader, 1, rule("http-403"));
         row("ytdlp_http_404", Downloader, 1, rule("http-404"));

@@ -1,4 +1,5 @@
-// The converter's run values and the downloader's queue, as tables.
+// The converter's run values, the downloader's queue and its proxy as the screen shows
+// it, as tables.
 
 #include "core/screens/converter_arguments.h"
 #include "core/screens/ytd_arguments.h"
@@ -72,6 +73,26 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, queue);
         QCOMPARE(ytd::downloadQueue(text), queue);
+    }
+
+    void proxyShown_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no credentials") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+        QTest::newRow("a password") << "http://me:pw@h:1" << "http://me:••••••@h:1";
+        QTest::newRow("a user name alone") << "socks5://me@h:1" << "socks5://me@h:1";
+        QTest::newRow("without a scheme") << "me:secret@h:1" << "me:••••••@h:1";
+        QTest::newRow("a password holding : and @") << "http://me:a:b@c@h:1" << "http://me:••••••@h:1";
+        QTest::newRow("empty") << "" << "";
+        // clang-format on
+    }
+    void proxyShown()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QString, shown);
+        QCOMPARE(ytd::proxyShown(proxy), shown);
     }
 };
 

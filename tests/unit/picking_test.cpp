@@ -6,6 +6,7 @@
 #include "core/screens/batch_screen_state.h"
 #include "core/screens/converter_screen_state.h"
 #include "core/screens/main_layout_state.h"
+#include "core/screens/mediainfo_screen_state.h"
 #include "core/screens/poster_screen_state.h"
 #include "core/screens/thumbnail_screen_state.h"
 #include "core/screens/torrent_screen_state.h"
@@ -58,6 +59,8 @@ std::unique_ptr<JobScreenState> makeScreen(const QString &place, Services &servi
         return std::make_unique<TorrentScreenState>(services);
     if (place == u"batch")
         return std::make_unique<BatchScreenState>(services);
+    if (place == u"mediainfo")
+        return std::make_unique<MediaInfoScreenState>(services);
     return std::make_unique<YtdScreenState>(services);
 }
 
@@ -81,6 +84,9 @@ void pickOn(JobScreenState *screen, ScriptedFilePanels &panels, const QString &p
     } else if (auto *batch = qobject_cast<BatchScreenState *>(screen)) {
         panels.filesAnswers.enqueue(answer ? QStringList{path, path + QStringLiteral(".2.mkv")} : QStringList());
         QCoro::waitFor(batch->_pickFiles());
+    } else if (auto *report = qobject_cast<MediaInfoScreenState *>(screen)) {
+        panels.fileAnswers.enqueue(answer);
+        QCoro::waitFor(report->_pickFile());
     } else if (auto *ytd = qobject_cast<YtdScreenState *>(screen)) {
         panels.folderAnswers.enqueue(answer);
         QCoro::waitFor(ytd->_pickDirectory());
@@ -168,7 +174,7 @@ private Q_SLOTS:
     void everyScreenOpensItsPanelWhereItsLastChoiceWas_data()
     {
         QTest::addColumn<QString>("place");
-        for (const char *place : {"converter", "thumbnail", "poster", "torrent", "batch", "downloader"})
+        for (const char *place : {"converter", "thumbnail", "poster", "torrent", "batch", "mediainfo", "downloader"})
             QTest::newRow(place) << QString::fromLatin1(place);
     }
     void everyScreenOpensItsPanelWhereItsLastChoiceWas()

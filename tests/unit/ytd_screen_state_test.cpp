@@ -1,14 +1,27 @@
 // The download queue against the stand-in docker: notices, the folder panel, the log
 // of a queue with a failing item, the progress and error rules, values read per run
-// and per item, start failures, and a queue whose screen is left.
+// and per item, start failures, and a queue whose screen is left. The cookies file: its
+// choice kept across restarts and forgotten at sign-out, its private copy for each
+// address, gone however the address ended; a proxy's password, which reaches the
+// downloader through the same folder and nowhere else; the explanations that name the
+// cookies file's button.
 
+#include "core/commands/ytdlp.h"
+#include "core/files/private_folder.h"
 #include "core/jobs/explanations.h"
+#include "core/screens/tool_update_state.h"
 #include "core/screens/ytd_arguments.h"
+#include "core/screens/ytd_cookies.h"
 #include "core/screens/ytd_screen_state.h"
+#include "core/session/sign_in.h"
 #include "support/fake_docker.h"
+#include "support/files.h"
 #include "support/test_services.h"
 #include "core/log/live_log.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvalo;
@@ -31,12 +44,59 @@ QString header(int k, int n, const QString &address)
 {
     return QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(n) + address;
 }
+
+const QByteArray cookieLine = QByteArrayLiteral(".example.com\tTRUE\t/\tTRUE\t0\tsid\tSECRET-SESSION\n");
+
+// The host folder that a run's arguments mount at /private; empty when none is.
+QString privateFolderOf(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.endsWith(u':' + commands::privateMount))
+            return argument.chopped(commands::privateMount.size() + 1);
+    }
+    return {};
+}
+
+// What the private folders' root holds: nothing once every address has ended.
+QStringList privateLeftovers()
+{
+    return QDir(files::privateFoldersRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QString recorded(const QString &name)
+{
+    return QString::fromUtf8(
+        readFile(QStringLiteral(CORVALO_SOURCE_DIR "/tests/data/failures/") + name + QStringLiteral(".txt")));
+}
 } // namespace
 
 class YtdScreenStateTest : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_cache;
+    QTemporaryDir m_home;
+
+    // A cookies file of the user's, with `contents`.
+    QString cookiesFile(const QByteArray &contents, const QString &name = QStringLiteral("cookies.txt"))
+    {
+        const QString path = m_home.filePath(name);
+        writeFile(path, contents);
+        return path;
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The private folders go under the cache folder: a temporary one of the test's.
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
+    }
+    // A failed case may leave a run behind; the next case starts without its folders.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            QDir(files::privateFoldersRoot()).removeRecursively();
+    }
+
     void missingInputsAreReportedInOrder_data()
     {
         // clang-format off
@@ -223,6 +283,193 @@ private Q_SLOTS:
             Job::notRunLine(1),
             QStringLiteral(
                 "⏭️ ไม่ได้ทำอีก 1 รายการ (ออกจากหน้าจอก่อนถึงคิว)"));
+    }
+
+    void theCookiesFileIsCheckedKeptAndForgottenAtSignOut()
+    {
+        Fixture f;
+        QVERIFY(!f.state._cookiesFile);
+        // Not a cookies file: refused, nothing kept.
+        const QString json = cookiesFile(R"([{"name": "sid", "value": "SECRET-SESSION"}])", QStringLiteral("c.json"));
+        f.env.panels.fileAnswers.enqueue(json);
+        QCoro::waitFor(f.state._pickCookiesFile());
+        QCOMPARE(f.env.notices.texts(), QStringList{ytd::cookiesNotice(ytd::checkCookiesFile(json), json)});
+        QVERIFY(!f.state._cookiesFile);
+        QVERIFY(!f.env.preferences->textValue(PreferencesStore::cookiesFileKey));
+        QVERIFY(!f.env.panels.groupsAsked.first()); // any file: exports are named as their makers like
+
+        const QString good = cookiesFile(cookieLine);
+        f.env.panels.fileAnswers.enqueue(good);
+        QCoro::waitFor(f.state._pickCookiesFile());
+        QCOMPARE(f.state._cookiesFile, std::optional<QString>(good));
+        // A cancelled panel, opened where the file is, keeps the choice.
+        QCoro::waitFor(f.state._pickCookiesFile());
+        QCOMPARE(f.env.panels.startFolders.last(), std::optional<QString>(m_home.path()));
+        QCOMPARE(f.state._cookiesFile, std::optional<QString>(good));
+        QCOMPARE(f.env.notices.texts().size(), 1);
+
+        // Kept across restarts (the path, never what the file holds)...
+        QCOMPARE(YtdScreenState(f.env.services)._cookiesFile, std::optional<QString>(good));
+        QVERIFY(!readFile(f.env.preferences->location()).contains("SECRET-SESSION"));
+        // ...until cleared,
+        f.state._clearCookiesFile();
+        QVERIFY(!f.state._cookiesFile);
+        QVERIFY(!YtdScreenState(f.env.services)._cookiesFile);
+        // or until the user signs out.
+        f.env.panels.fileAnswers.enqueue(good);
+        QCoro::waitFor(f.state._pickCookiesFile());
+        QVERIFY(YtdScreenState(f.env.services)._cookiesFile);
+        QCoro::waitFor(forgetMember(f.env.preferences.get(), f.env.services.credentials));
+        QVERIFY(!YtdScreenState(f.env.services)._cookiesFile);
+    }
+
+    void aCookiesFileThatIsGoneOrSpoiltIsToldBeforeAnythingStarts_data()
+    {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("gone") << true;
+        QTest::newRow("no longer a cookies file") << false;
+    }
+    void aCookiesFileThatIsGoneOrSpoiltIsToldBeforeAnythingStarts()
+    {
+        QFETCH(bool, gone);
+        Fixture f;
+        const QString path = cookiesFile(cookieLine);
+        f.state._cookiesFile = path;
+        if (gone)
+            QFile::remove(path);
+        else
+            writeFile(path, "sid=SECRET-SESSION\n");
+        f.state._urlField = QStringLiteral("https://a");
+        QCoro::waitFor(f.state._startDownload());
+        QCOMPARE(f.env.notices.texts(), QStringList{ytd::cookiesNotice(ytd::checkCookiesFile(path), path)});
+        QCOMPARE(f.fake.callCount(), 0);
+        QVERIFY(f.log().isEmpty());
+        QCOMPARE(f.state._urlField, QStringLiteral("https://a"));
+        QCOMPARE(f.state._cookiesFile, std::optional<QString>(path)); // it may come back
+    }
+
+    void eachAddressGetsAPrivateCopyThatGoesWithIt()
+    {
+        Fixture f;
+        const QString path = cookiesFile(cookieLine);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        f.state._cookiesFile = path;
+        f.fake.setScript(1, QStringLiteral("mark started-1\nwait-file go\nexit 0\n"));
+        f.fake.setScript(2, QStringLiteral("mark started-2\nwait-file again\nerr ERROR: HTTP Error 403: Forbidden\\n\n"
+                                           "exit 1\n"));
+        f.state._urlField = QStringLiteral("https://a\nhttps://b");
+        auto running = f.state._startDownload();
+
+        QStringList folders;
+        for (const auto &[call, release] :
+             {std::pair{1, QStringLiteral("go")}, std::pair{2, QStringLiteral("again")}}) {
+            QVERIFY(waitUntil([&] { return f.fake.marked(QStringLiteral("started-%1").arg(call)); }));
+            const QString folder = privateFolderOf(f.fake.arguments(call));
+            QVERIFY2(QFileInfo(folder).path() == files::privateFoldersRoot(), qPrintable(folder));
+            QCOMPARE(f.fake.arguments(call),
+                     ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), QString(), ytd::bestQuality,
+                                       QStringLiteral("MKV"),
+                                       call == 1 ? QStringLiteral("https://a") : QStringLiteral("https://b"),
+                                       {folder, true}));
+            // The copy, header first, and nothing else of the user's; the other address's is gone.
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{commands::cookiesCopyName});
+            QCOMPARE(readFile(folder + u'/' + commands::cookiesCopyName), "# Netscape HTTP Cookie File\n" + cookieLine);
+            QCOMPARE(privateLeftovers().size(), 2); // the folder and its lock
+            folders.append(folder);
+            f.fake.release(release);
+        }
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        QVERIFY(folders.at(0) != folders.at(1));
+        QCOMPARE(privateLeftovers(), QStringList());
+        QCOMPARE(readFile(path), cookieLine);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        QVERIFY(!f.log().join(u'\n').contains(QStringLiteral("SECRET-SESSION")));
+    }
+
+    void aStopInTheMiddleOfAnAddressLeavesNoCopy()
+    {
+        Fixture f;
+        f.state._cookiesFile = cookiesFile(cookieLine);
+        f.fake.setScript(1, QStringLiteral("out [download]  10.0% of 1.00MiB\\n\nwait-file never\n"));
+        f.state._urlField = QStringLiteral("https://a\nhttps://b");
+        auto running = f.state._startDownload();
+        QVERIFY(waitUntil([&] { return f.fake.callCount() == 1 && !privateLeftovers().isEmpty(); }));
+        f.state._stop();
+        QVERIFY(waitUntil([&] { return running.isReady(); }, 30000));
+        QCOMPARE(f.log().last(), JobScreenState::stoppedLine);
+        QCOMPARE(privateLeftovers(), QStringList());
+    }
+
+    void aCookiesFileSpoiltDuringTheQueueEndsIt()
+    {
+        Fixture f;
+        const QString path = cookiesFile(cookieLine);
+        f.state._cookiesFile = path;
+        f.fake.setScript(1, QStringLiteral("wait-file go\nexit 0\n"));
+        f.state._urlField = QStringLiteral("https://a\nhttps://b");
+        auto running = f.state._startDownload();
+        QVERIFY(waitUntil([&] { return f.fake.callCount() == 1; }));
+        writeFile(path, cookieLine + "sid SECRET-SESSION\n");
+        f.fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        QCOMPARE(f.fake.callCount(), 1);
+        QCOMPARE(f.log().last(),
+                 YtdScreenState::startFailurePrefix + ytd::cookiesNotice(ytd::checkCookiesFile(path), path));
+        QVERIFY(!f.log().join(u'\n').contains(QStringLiteral("SECRET-SESSION")));
+        QCOMPARE(privateLeftovers(), QStringList());
+    }
+
+    void aProxyPasswordReachesTheDownloaderOnlyThroughItsPrivateFolder()
+    {
+        Fixture f;
+        const QString proxy = QStringLiteral("http://me:pw-SECRET@127.0.0.1:3128");
+        f.fake.setScript(
+            QStringLiteral("mark started\nwait-file go\nerr ERROR: Unable to connect to proxy\\n\nexit 1\n"));
+        f.state._proxyField = u' ' + proxy;
+        f.state._urlField = QStringLiteral("https://a");
+        auto running = f.state._startDownload();
+        QVERIFY(waitUntil([&] { return f.fake.marked(QStringLiteral("started")); }));
+        const QString folder = privateFolderOf(f.fake.arguments(1));
+        QCOMPARE(f.fake.arguments(1),
+                 ytd::ytdArguments(QStringLiteral("/home/u/Downloads"), proxy, ytd::bestQuality, QStringLiteral("MKV"),
+                                   QStringLiteral("https://a"), {folder, false}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{commands::privateConfigName});
+        QCOMPARE(readFile(folder + u'/' + commands::privateConfigName), commands::privateConfig(proxy));
+        QVERIFY(!f.fake.rawArguments(1).join(u' ').contains(QStringLiteral("pw-SECRET")));
+        f.fake.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        // The failure is still told as a proxy's, and nothing shows the password.
+        QVERIFY(f.log().filter(QStringLiteral("💡 ")).value(0).startsWith(QStringLiteral("💡 เชื่อมต่อผ่าน Proxy ไม่ได้")));
+        QVERIFY(!f.log().join(u'\n').contains(QStringLiteral("pw-SECRET")));
+        QVERIFY(!f.env.jobs.ended().first()->description().contains(QStringLiteral("pw-SECRET")));
+        QCOMPARE(privateLeftovers(), QStringList());
+    }
+
+    // What the site says when it wants to know who asks: its explanation names the
+    // cookies file's button, and where a newer downloader may get through, the tools'
+    // update as well.
+    void theSitesRefusalsNameTheCookiesButton_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<bool>("throughProxy");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("bot check") << "source_ytdlp_bot_check" << false << true;
+        QTest::newRow("403") << "ytdlp_http_403" << false << true;
+        QTest::newRow("403 through a proxy") << "ytdlp_proxy_denies" << true << true;
+        QTest::newRow("members only") << "source_ytdlp_members" << false << false;
+        QTest::newRow("age-gated") << "source_ytdlp_age" << false << false;
+        QTest::newRow("private") << "source_ytdlp_private" << false << false;
+    }
+    void theSitesRefusalsNameTheCookiesButton()
+    {
+        QFETCH(QString, recording);
+        QFETCH(bool, throughProxy);
+        QFETCH(bool, update);
+        const std::optional<QString> line = explain::forRun(
+            {explain::Tool::Downloader, 1, recorded(recording), {}, throughProxy});
+        QVERIFY(line);
+        QVERIFY2(line->contains(u'"' + YtdScreenState::pickCookiesText + u'"'), qPrintable(*line));
+        QCOMPARE(line->contains(u'"' + ToolUpdateState::description + u'"'), update);
     }
 };
 

@@ -8,17 +8,19 @@
 
 // The `docker` command lines shared by every tool: the images, the readiness probe and
 // the start of a tool run. Each tool's own arguments are built beside it (ffmpeg.h,
-// vcsi.h, mktorrent.h, ytdlp.h); nothing else in the program builds an argument list.
+// vcsi.h, mktorrent.h, ytdlp.h, mediainfo.h); nothing else in the program builds an
+// argument list.
 namespace corvalo::commands {
 
 // The images, named once in the table of tools.
 using tools::ffmpegImage;
+using tools::mediainfoImage;
 using tools::mktorrentImage;
 using tools::vcsiImage;
 using tools::ytdlpImage;
 
 // The folder inside the container where the host folder of a media tool is mounted; it
-// is also the working folder of the ffmpeg, vcsi and mktorrent images.
+// is also the working folder of the ffmpeg, vcsi, mktorrent and mediainfo images.
 inline const QString dataFolder = QStringLiteral("/data");
 
 // "info": exit code 0 when the engine answers.

@@ -2,10 +2,22 @@
 
 namespace corvalo::commands {
 
+bool holdsCredentials(const QString &proxy)
+{
+    return proxy.contains(u'@');
+}
+
 QStringList download(const DownloadOptions &options)
 {
     QStringList arguments = runIn(options.folder, downloadsFolder, ytdlpImage);
-    if (!options.proxy.isEmpty())
+    if (!options.privateFolder.isEmpty()) {
+        arguments.removeLast(); // the image follows every mount
+        arguments += mountArguments(options.privateFolder, privateMount);
+        arguments += ytdlpImage;
+    }
+    if (holdsCredentials(options.proxy))
+        arguments += {QStringLiteral("--config-locations"), privateMount + u'/' + privateConfigName};
+    else if (!options.proxy.isEmpty())
         arguments += {QStringLiteral("--proxy"), options.proxy};
     if (options.audioOnly) {
         arguments += {QStringLiteral("-x"), QStringLiteral("--audio-format"), QStringLiteral("mp3")};
@@ -17,9 +29,21 @@ QStringList download(const DownloadOptions &options)
             arguments += {QStringLiteral("--remux-video"), options.remuxTo};
     }
     arguments += {QStringLiteral("--restrict-filenames"), QStringLiteral("-o"),
-                  downloadsFolder + QStringLiteral("/%(title)s_[%(id)s].%(ext)s"), QStringLiteral("--"),
-                  options.address};
+                  downloadsFolder + QStringLiteral("/%(title)s_[%(id)s].%(ext)s")};
+    if (options.cookies)
+        arguments += {QStringLiteral("--cookies"), privateMount + u'/' + cookiesCopyName};
+    arguments += {QStringLiteral("--"), options.address};
     return arguments;
+}
+
+QByteArray privateConfig(const QString &proxy)
+{
+    // Inside single quotes the reader takes every character as it is, "#" and line
+    // breaks included; a quote itself ends the quoted part, is given escaped, and
+    // begins a new one.
+    QString quoted = proxy;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return (QStringLiteral("# coding: utf-8\n--proxy '") + quoted + QStringLiteral("'\n")).toUtf8();
 }
 
 } // namespace corvalo::commands

@@ -21,7 +21,8 @@ constexpr Tools downloader = bit(Tool::Downloader);
 constexpr Tools ffmpeg = bit(Tool::Ffmpeg);
 constexpr Tools contactSheet = bit(Tool::ContactSheet);
 constexpr Tools torrent = bit(Tool::Torrent);
-constexpr Tools fileTools = ffmpeg | contactSheet | torrent;
+constexpr Tools mediaInfo = bit(Tool::MediaInfo);
+constexpr Tools fileTools = ffmpeg | contactSheet | torrent | mediaInfo;
 constexpr Tools everyTool = downloader | fileTools;
 
 // One rule: a failed run of one of `tools` whose error output holds any of `pieces`
@@ -127,6 +128,14 @@ const QList<Rule> &toolRules()
          {QStringLiteral("No such file")},
          QStringLiteral("หาไฟล์ต้นฉบับไม่พบ อาจถูกย้าย เปลี่ยนชื่อ หรือลบไปแล้ว: เลือกไฟล์ใหม่อีกครั้ง")},
 
+        // mediainfo: the image says so when it gets no report of the file, or one
+        // without any media format (mediainfo itself exits with 0 then).
+        {QStringLiteral("media-unreadable"),
+         mediaInfo,
+         {QStringLiteral("recognises no media format"), QStringLiteral("MediaInfo cannot open")},
+         QStringLiteral("MediaInfo อ่านข้อมูลของไฟล์นี้ไม่ได้ ไฟล์อาจเสียหาย ดาวน์โหลดมาไม่ครบ หรือไม่ใช่ไฟล์วิดีโอ: "
+                        "ลองเปิดด้วยโปรแกรมเล่นวิดีโอ หรือดาวน์โหลดไฟล์ใหม่")},
+
         // mktorrent.
         {QStringLiteral("piece-length"),
          torrent,
@@ -143,18 +152,21 @@ const QList<Rule> &toolRules()
         {QStringLiteral("age-restricted"),
          downloader,
          {QStringLiteral("confirm your age"), QStringLiteral("age-restricted")},
-         QStringLiteral("วิดีโอนี้จำกัดอายุผู้ชม ต้องลงชื่อเข้าใช้เว็บไซต์จึงจะดูได้ "
-                        "ซึ่งการดาวน์โหลดที่นี่ไม่ได้ลงชื่อเข้าใช้: วิดีโอนี้จึงดาวน์โหลดไม่ได้")},
+         QStringLiteral("วิดีโอนี้จำกัดอายุผู้ชม ต้องลงชื่อเข้าใช้เว็บไซต์จึงจะดูได้: "
+                        "กด \"เลือกไฟล์คุกกี้\" แล้วเลือกไฟล์ cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์นี้ไว้ "
+                        "ด้วยบัญชีที่ยืนยันอายุแล้ว จากนั้นลองใหม่")},
         {QStringLiteral("bot-check"),
          downloader,
          {QStringLiteral("not a bot")},
-         QStringLiteral("YouTube ขอให้ยืนยันว่าไม่ใช่บอท จึงไม่ยอมให้ดาวน์โหลด: รอสักพักแล้วลองใหม่ "
-                        "หรือเปลี่ยนเครือข่ายหรือ Proxy; เครื่องมือดาวน์โหลด (yt-dlp) อาจต้องอัปเดตด้วย")},
+         QStringLiteral("YouTube ขอให้ยืนยันว่าไม่ใช่บอท จึงไม่ยอมให้ดาวน์โหลด: ไฟล์คุกกี้จากเบราว์เซอร์"
+                        "ที่ลงชื่อเข้าใช้ YouTube ไว้อาจช่วยได้ (กด \"เลือกไฟล์คุกกี้\"); เครื่องมือดาวน์โหลดรุ่นใหม่"
+                        "ก็อาจผ่านได้ (กด \"อัปเดตเครื่องมือ\"); หรือรอสักพัก เปลี่ยนเครือข่ายหรือ Proxy แล้วลองใหม่")},
         {QStringLiteral("private-video"),
          downloader,
          {QStringLiteral("Private video"), QStringLiteral("This video is private")},
-         QStringLiteral("วิดีโอนี้เป็นแบบส่วนตัว ดูได้เฉพาะผู้ที่เจ้าของให้สิทธิ์: จึงดาวน์โหลดไม่ได้ "
-                        "ตรวจลิงก์กับเจ้าของวิดีโอ")},
+         QStringLiteral("วิดีโอนี้เป็นแบบส่วนตัว ดูได้เฉพาะผู้ที่เจ้าของให้สิทธิ์: ถ้าบัญชีของคุณได้รับสิทธิ์ "
+                        "กด \"เลือกไฟล์คุกกี้\" แล้วเลือกไฟล์ cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้บัญชีนั้นไว้; "
+                        "ถ้าไม่ ตรวจลิงก์กับเจ้าของวิดีโอ")},
         {QStringLiteral("region-blocked"),
          downloader,
          {QStringLiteral("available in your country"), QStringLiteral("not available from your location"),
@@ -163,7 +175,8 @@ const QList<Rule> &toolRules()
         {QStringLiteral("members-only"),
          downloader,
          {QStringLiteral("members-only"), QStringLiteral("Join this channel to get access")},
-         QStringLiteral("วิดีโอนี้ดูได้เฉพาะสมาชิกของช่อง: จึงดาวน์โหลดไม่ได้โดยไม่ลงชื่อเข้าใช้")},
+         QStringLiteral("วิดีโอนี้ดูได้เฉพาะสมาชิกของช่อง: ถ้าคุณเป็นสมาชิก กด \"เลือกไฟล์คุกกี้\" "
+                        "แล้วเลือกไฟล์ cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้บัญชีสมาชิกไว้ จากนั้นลองใหม่")},
         {QStringLiteral("not-started"),
          downloader,
          {QStringLiteral("This live event will begin"), QStringLiteral("Premieres in")},
@@ -186,8 +199,8 @@ const QList<Rule> &toolRules()
          {QStringLiteral("Unable to connect to proxy"), QStringLiteral("ProxyError"),
           QStringLiteral("Tunnel connection failed"), QStringLiteral("Proxy Authentication Required"),
           QStringLiteral("HTTP Error 407")},
-         QStringLiteral("เชื่อมต่อผ่าน Proxy ไม่ได้: ตรวจที่อยู่ พอร์ต และชนิดของ Proxy (http:// หรือ socks5://) "
-                        "หรือเว้นช่อง Proxy ว่างไว้เพื่อดาวน์โหลดโดยตรง")},
+         QStringLiteral("เชื่อมต่อผ่าน Proxy ไม่ได้: ตรวจที่อยู่ พอร์ต ชนิดของ Proxy (http:// หรือ socks5://) "
+                        "และชื่อผู้ใช้กับรหัสผ่านของ Proxy ถ้ามี หรือเว้นช่อง Proxy ว่างไว้เพื่อดาวน์โหลดโดยตรง")},
         {QStringLiteral("proxy-connection"),
          downloader,
          {QStringLiteral("Connection refused"), QStringLiteral("timed out"), QStringLiteral("Network is unreachable"),
@@ -200,14 +213,17 @@ const QList<Rule> &toolRules()
          downloader,
          {QStringLiteral("HTTP Error 403")},
          QStringLiteral("Proxy หรือเว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403): ลองเว้นช่อง Proxy ว่างไว้เพื่อดูว่าใครปฏิเสธ; "
-                        "ถ้าเป็นเว็บไซต์ วิดีโออาจเป็นแบบส่วนตัว ถูกลบ หรือจำกัดให้ดูได้บางประเทศ "
-                        "หรือเครื่องมือดาวน์โหลด (yt-dlp) อาจต้องอัปเดต"),
+                        "ถ้าเป็นเว็บไซต์ ไฟล์คุกกี้จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์นี้ไว้อาจช่วยได้ "
+                        "(กด \"เลือกไฟล์คุกกี้\" หรือส่งออกไฟล์ใหม่ถ้าไฟล์เดิมเก่าแล้ว) "
+                        "หรือเครื่องมือดาวน์โหลดอาจเก่าเกินไป (กด \"อัปเดตเครื่องมือ\")"),
          true},
         {QStringLiteral("http-403"),
          downloader,
          {QStringLiteral("HTTP Error 403")},
-         QStringLiteral("เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403): วิดีโออาจเป็นแบบส่วนตัว ถูกลบ "
-                        "หรือจำกัดให้ดูได้บางประเทศ หรือเครื่องมือดาวน์โหลด (yt-dlp) อาจเก่าเกินไปและต้องอัปเดต")},
+         QStringLiteral("เว็บไซต์ปฏิเสธการดาวน์โหลด (HTTP 403): ถ้าเว็บไซต์ให้ดูเฉพาะผู้ที่ลงชื่อเข้าใช้ "
+                        "ไฟล์คุกกี้จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์นี้ไว้อาจช่วยได้ (กด \"เลือกไฟล์คุกกี้\" "
+                        "หรือส่งออกไฟล์ใหม่ถ้าไฟล์เดิมเก่าแล้ว); เครื่องมือดาวน์โหลดอาจเก่าเกินไป "
+                        "(กด \"อัปเดตเครื่องมือ\"); หรือวิดีโออาจเป็นแบบส่วนตัว ถูกลบ หรือจำกัดให้ดูได้บางประเทศ")},
         {QStringLiteral("http-404"),
          downloader,
          {QStringLiteral("HTTP Error 404")},
@@ -226,8 +242,8 @@ const QList<Rule> &toolRules()
          downloader,
          {QStringLiteral("Unsupported URL")},
          QStringLiteral("เครื่องมือดาวน์โหลดไม่รู้จักลิงก์นี้ว่าเป็นหน้าวิดีโอ: ตรวจว่าลิงก์เปิดวิดีโอได้ในเบราว์เซอร์ "
-                        "และเป็นลิงก์ของหน้าวิดีโอเอง; หากเว็บไซต์เพิ่งเปลี่ยน เครื่องมือดาวน์โหลด (yt-dlp) "
-                        "อาจต้องอัปเดต")},
+                        "และเป็นลิงก์ของหน้าวิดีโอเอง; หากเว็บไซต์เพิ่งเปลี่ยน เครื่องมือดาวน์โหลดรุ่นใหม่อาจรู้จัก "
+                        "(กด \"อัปเดตเครื่องมือ\")")},
         {QStringLiteral("not-a-url"),
          downloader,
          {QStringLiteral("is not a valid URL")},

@@ -23,6 +23,7 @@ enum class Tool {
     Ffmpeg,       // ffmpeg and ffprobe
     ContactSheet, // vcsi
     Torrent,      // mktorrent
+    MediaInfo,    // mediainfo
 };
 
 // A tool run that ended with a non-zero exit code.

@@ -17,6 +17,8 @@
 #include "core/jobs/container_runner.h"
 #include "core/jobs/tool_images.h"
 #include "core/tools/tools.h"
+#include "core/screens/mediainfo_report.h"
+#include "core/session/preferences_store.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -53,6 +55,11 @@ QString posterName(const Item &item)
     return item.title + QStringLiteral("_poster.jpg");
 }
 
+QString mediaInfoName(const Item &item)
+{
+    return mediainfo::reportName(item.videoName);
+}
+
 QStringList contactSheetArguments(const Item &item)
 {
     return commands::contactSheet({.folder = item.titleFolder,
@@ -81,6 +88,11 @@ QStringList posterArguments(const Item &item)
                             .outputPath = posterName(item)});
 }
 
+QStringList mediaInfoArguments(const Item &item)
+{
+    return mediainfo::reportArguments(paths::join(item.titleFolder, item.videoName));
+}
+
 QString failedSummary(qsizetype total, qsizetype failed)
 {
     return QStringLiteral(
@@ -96,7 +108,29 @@ BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
     : LogScreenState(services, QStringLiteral("batch"), {PickRule::SeveralFiles, file_types::videos()}, parent)
     , m_announce(new AnnounceUrlState(services, this))
 {
+    _withMediaInfo = services.preferences->boolValue(PreferencesStore::batchMediaInfoKey).value_or(false);
     _loadInitialData();
+}
+
+namespace {
+QCoro::Task<> keepMediaInfoChoice(PreferencesStore *store, bool on)
+{
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    const QString key = PreferencesStore::batchMediaInfoKey;
+    try {
+        co_await store->setBool(key, on);
+    } catch (const Failure &) {
+        // The step starts off again next time.
+    }
+}
+} // namespace
+
+void BatchScreenState::_setWithMediaInfo(bool on)
+{
+    if (on == _withMediaInfo)
+        return;
+    update([&] { _withMediaInfo = on; });
+    keepMediaInfoChoice(m_services.preferences, on);
 }
 
 QString BatchScreenState::countText(qsizetype count)
@@ -152,7 +186,10 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     auto tally = std::make_shared<Tally>();
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
-    const JobBody body = [this, videos, announce, tally](Job *job) { return processAll(videos, announce, job, tally); };
+    const bool withMediaInfo = _withMediaInfo;
+    const JobBody body = [this, videos, announce, withMediaInfo, tally](Job *job) {
+        return processAll(videos, announce, withMediaInfo, job, tally);
+    };
     const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
@@ -182,17 +219,21 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     _scrollToBottom();
 }
 
-QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<Tally> tally)
+QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, bool withMediaInfo, Job *job,
+                                           std::shared_ptr<Tally> tally)
 {
     QPointer<BatchScreenState> self(this);
     const qsizetype count = videos.size();
-    const int steps = int(count) * batch::stepsPerVideo;
+    const int perVideo = batch::stepsPerVideo(withMediaInfo);
+    const int steps = int(count) * perVideo;
     QElapsedTimer clock;
     clock.start();
     int stepsDone = 0;
     // Every tool of the steps is there before the first video is moved: a tool that
-    // cannot be fetched ends the batch with no file touched.
-    const QStringList images = tools::batchImages();
+    // cannot be fetched ends the batch with no file touched. A step left off needs none.
+    QStringList images = tools::batchImages();
+    if (!withMediaInfo)
+        images.removeAll(tools::mediainfoImage);
     for (const QString &image : images)
         co_await m_services.images->ensure(image, job);
     qsizetype failed = 0;
@@ -221,7 +262,8 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         tally->started = i + 1;
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
-        const std::optional<Failure> failed_ = co_await failureOf(prepare(item, videos.at(i), announce, job, stepDone));
+        const std::optional<Failure> failed_ = co_await failureOf(
+            prepare(item, videos.at(i), announce, withMediaInfo, job, stepDone));
         std::optional<QString> failure;
         std::optional<QString> explanation;
         if (failed_) {
@@ -239,7 +281,7 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             co_return;
         }
         // A video whose turn ended early still counts its steps as done.
-        stepsDone = int(i + 1) * batch::stepsPerVideo;
+        stepsDone = int(i + 1) * perVideo;
         _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
         if (failure && explanation)
             update([&] { _logs->append(*explanation); });
@@ -267,7 +309,7 @@ void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Ta
     job->end(batchEnd(tally->started, failed, lastExplanation));
 }
 
-QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, Job *job,
+QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, bool withMediaInfo, Job *job,
                                         std::function<void()> stepDone)
 {
     QPointer<BatchScreenState> self(this);
@@ -325,6 +367,25 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     if (poster.exitCode != 0) {
         throw Failure(QStringLiteral("Exception: FFmpeg Error: ") + poster.standardError,
                       explainFailure(explain::Tool::Ffmpeg, poster, batch::posterName(item)));
+    }
+
+    if (withMediaInfo) {
+        // The tool prints the report; the program writes it, never over a file that is
+        // there (checked before the run, and again right before the write).
+        report(QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo..."));
+        const QString name = batch::mediaInfoName(item);
+        const QString path = paths::join(item.titleFolder, name);
+        const QString action = QStringLiteral("make \"%1\"").arg(name);
+        files::refuseExisting(path, action);
+        const RunResult ran = co_await runner.runToCompletion(batch::mediaInfoArguments(item), job);
+        stepDone();
+        const std::optional<QString> text = mediainfo::reportOf(ran, item.videoName);
+        if (!text) {
+            throw Failure(QStringLiteral("Exception: MediaInfo Error: ") + ran.standardError,
+                          mediainfo::explanationOf(ran).value_or(QString()));
+        }
+        files::refuseExisting(path, action);
+        files::writeWholeFile(path, text->toUtf8());
     }
 
     report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);

@@ -30,15 +30,23 @@ Item item(const QString &videoPath);
 QString contactSheetName(const Item &item); // the title, then "_thumb.jpg"
 QString torrentName(const Item &item);      // the title, then ".torrent"
 QString posterName(const Item &item);       // the title, then "_poster.jpg"
+QString mediaInfoName(const Item &item);    // the title, then "_mediainfo.txt"
 
-// Every video takes three tool runs: the sheet, the torrent and the poster still.
-inline constexpr int stepsPerVideo = 3;
+// Every video takes three tool runs: the sheet, the torrent and the poster still; and a
+// fourth, its media report, when that step is on.
+constexpr int stepsPerVideo(bool withMediaInfo)
+{
+    return withMediaInfo ? 4 : 3;
+}
 
 // The three tool runs in the title folder: a 4x4 contact sheet 1024 pixels wide, a
 // private torrent of 256 KB pieces, and the still two minutes in.
 QStringList contactSheetArguments(const Item &item);
 QStringList torrentArguments(const Item &item, const QString &announce);
 QStringList posterArguments(const Item &item);
+// The media report of the video in the title folder, which the program writes from the
+// tool's output.
+QStringList mediaInfoArguments(const Item &item);
 
 // The summary of a run in which `failed` of `total` videos failed (the log's closing
 // line stays the same for every run): "Auto Batch เสร็จ 2 จาก 3 เรื่อง, ล้มเหลว 1".
@@ -61,6 +69,8 @@ public:
     QStringList _selectedFiles;
     AnnounceUrlState *announce() const { return m_announce; }
     bool _isProcessing = false;
+    // Each video also gets its media report after the poster; remembered across restarts.
+    bool _withMediaInfo = false;
 
     // Asks for videos (or takes dropped ones); the chosen replace those chosen before.
     QCoro::Task<> _pickFiles();
@@ -68,6 +78,9 @@ public:
     // of its last video that ended well to be shown.
     QCoro::Task<> _startBatchProcess();
     QCoro::Task<> _loadInitialData();
+    // Turns the media report step on or off, and remembers the choice (a store that
+    // cannot write keeps nothing; the choice stands for this visit).
+    void _setWithMediaInfo(bool on);
 
     // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
     static QString countText(qsizetype count);
@@ -86,20 +99,20 @@ private:
 
     // Every video's turn in order, reporting progress by finished steps and keeping its
     // `tally`. Throws JobStopped once `job` is stopped.
-    QCoro::Task<> processAll(QStringList videos, QString announce, Job *job, std::shared_ptr<Tally> tally);
-    // One video's turn: its folder, the move, then the three tools, each refused when its
-    // output is already there. Runs to its end even when the state goes meanwhile, unless
-    // the job is stopped: then the tool in flight ends, its incomplete output is removed,
-    // and no further step starts. `stepDone` is called after each tool run.
-    // The screen was left with `notRun` videos not yet taken: the job says so, and offers
-    // the last title folder made.
-    // The end of a batch of `count` videos of which `failed` failed.
+    QCoro::Task<> processAll(QStringList videos, QString announce, bool withMediaInfo, Job *job,
+                             std::shared_ptr<Tally> tally);
+    // One video's turn: its folder, the move, then the three tools (four with the media
+    // report), each refused when its output is already there. Runs to its end even when the state goes meanwhile,
+    // unless the job is stopped: then the tool in flight ends, its incomplete output is removed, and no further step
+    // starts. `stepDone` is called after each tool run. The screen was left with `notRun` videos not yet taken: the job
+    // says so, and offers the last title folder made. The end of a batch of `count` videos of which `failed` failed.
     static JobEnd batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation);
     // The screen was left: the job records the videos it did not take and how it ended.
     static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally, qsizetype failed,
                            const QString &lastExplanation);
     // A tool run that fails throws its Failure with the explanation a rule gives it.
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, Job *job, std::function<void()> stepDone);
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, bool withMediaInfo, Job *job,
+                          std::function<void()> stepDone);
 
     AnnounceUrlState *m_announce;
 };

@@ -27,9 +27,13 @@ QStringList downloadQueue(const QString &addressText)
 }
 
 QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, const QString &quality,
-                         const QString &format, const QString &address)
+                         const QString &format, const QString &address, const PrivateFiles &privateFiles)
 {
-    commands::DownloadOptions options{.folder = outputDirectory, .proxy = proxy, .address = address};
+    commands::DownloadOptions options{.folder = outputDirectory,
+                                      .proxy = proxy,
+                                      .address = address,
+                                      .privateFolder = privateFiles.folder,
+                                      .cookies = privateFiles.cookies};
     options.audioOnly = quality == audioOnlyQuality;
     for (const int height : {1080, 720, 480}) {
         if (quality == QString::number(height) + u'p')
@@ -38,6 +42,18 @@ QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, c
     if (format == QLatin1String("MP4") || format == QLatin1String("MKV"))
         options.remuxTo = format.toLower();
     return commands::download(options);
+}
+
+QString proxyShown(const QString &proxy)
+{
+    // user:password@ stands between the scheme's "://" and the last "@".
+    const qsizetype scheme = proxy.indexOf(QStringLiteral("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype at = proxy.lastIndexOf(u'@');
+    const qsizetype colon = proxy.indexOf(u':', start);
+    if (at < start || colon < 0 || colon > at)
+        return proxy;
+    return proxy.left(colon + 1) + QStringLiteral("••••••") + proxy.mid(at);
 }
 
 QString failedSummary(qsizetype total, qsizetype failed)

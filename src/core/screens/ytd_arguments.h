@@ -20,11 +20,23 @@ QStringList formats();
 // order and duplicates kept.
 QStringList downloadQueue(const QString &addressText);
 
+// What an address's private folder holds for its run: its host path (empty when the
+// address needs none) and whether the copy of the cookies file is in it.
+struct PrivateFiles
+{
+    QString folder;
+    bool cookies = false;
+};
+
 // The argument list of one address: the drop-downs' choices read as the downloader's
 // options ("1080p" limits the height, "Audio Only (MP3)" takes the sound alone and
 // re-wraps nothing, "MP4" and "MKV" re-wrap the video), handed to commands::download.
 QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, const QString &quality,
-                         const QString &format, const QString &address);
+                         const QString &format, const QString &address, const PrivateFiles &privateFiles = {});
+
+// The proxy's address as the screen shows it while it is not being edited: a password in
+// it as "••••••" ("http://me:••••••@host:8080"), which tells neither it nor its length.
+QString proxyShown(const QString &proxy);
 
 // The summary of a queue in which `failed` of `total` addresses failed (the log's closing
 // line counts them all): "⚠️ ดาวน์โหลดเสร็จ 2 จาก 3 รายการ,

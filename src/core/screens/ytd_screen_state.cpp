@@ -1,6 +1,9 @@
 #include "core/screens/ytd_screen_state.h"
 
 #include "core/paths.h"
+#include "core/commands/ytdlp.h"
+#include "core/files/private_folder.h"
+#include "core/session/preferences_store.h"
 #include "core/jobs/progress.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/job.h"
@@ -8,6 +11,7 @@
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/screens/ytd_arguments.h"
+#include "core/screens/ytd_cookies.h"
 #include "core/log/live_log.h"
 
 #include <QPointer>
@@ -38,6 +42,43 @@ JobEnd queueEnd(qsizetype done, qsizetype failed, const QString &lastFailure, co
     const QString summary = done == 1 ? lastFailure : ytd::failedSummary(done, failed);
     return {JobOutcome::Failed, summary, lastExplanation};
 }
+
+// Keeps the cookies file chosen (or none) across restarts. Remembering is a convenience:
+// a store that cannot write leaves the choice to this session.
+QCoro::Task<> keepCookiesChoice(PreferencesStore *store, std::optional<QString> path)
+{
+    const QString key = PreferencesStore::cookiesFileKey;
+    try {
+        if (path)
+            co_await store->setText(key, *path);
+        else
+            co_await store->remove(key);
+    } catch (const Failure &) {
+    }
+}
+
+// The private folder of one address (see files::PrivateFolder), holding what must not be
+// on the command line: a fresh copy of the cookies file, and the downloader's
+// configuration file with a proxy that holds a user name or password. None when the
+// address needs neither. Throws Failure when the cookies file cannot serve any more.
+std::unique_ptr<files::PrivateFolder> privateFolderFor(const std::optional<QString> &cookiesFile, const QString &proxy)
+{
+    const bool credentials = commands::holdsCredentials(proxy);
+    if (!cookiesFile && !credentials)
+        return nullptr;
+    ytd::CookiesCheck cookies;
+    if (cookiesFile) {
+        cookies = ytd::checkCookiesFile(*cookiesFile);
+        if (!cookies.usable())
+            throw Failure(ytd::cookiesNotice(cookies, *cookiesFile));
+    }
+    auto folder = std::make_unique<files::PrivateFolder>();
+    if (cookiesFile)
+        folder->write(commands::cookiesCopyName, cookies.copy);
+    if (credentials)
+        folder->write(commands::privateConfigName, commands::privateConfig(proxy));
+    return folder;
+}
 } // namespace
 
 YtdScreenState::YtdScreenState(Services &services, QObject *parent)
@@ -45,6 +86,7 @@ YtdScreenState::YtdScreenState(Services &services, QObject *parent)
     , _qualities(ytd::qualities())
     , _selectedQuality(ytd::bestQuality)
     , _formats(ytd::formats())
+    , _cookiesFile(services.preferences->textValue(PreferencesStore::cookiesFileKey))
 {
 }
 
@@ -56,6 +98,38 @@ QCoro::Task<> YtdScreenState::_pickDirectory()
 void YtdScreenState::choose(const QStringList &chosen)
 {
     update([&] { _outputDirectory = chosen.first(); });
+}
+
+QCoro::Task<> YtdScreenState::_pickCookiesFile()
+{
+    QPointer<YtdScreenState> self(this);
+    FilePanels &panels = *m_services.panels;
+    Notices &notices = *m_services.notices;
+    PreferencesStore *store = m_services.preferences;
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
+    // Any file: browsers' extensions name their exports as they like.
+    const std::optional<FileTypeGroup> anyFile;
+    const std::optional<QString> start = _cookiesFile ? std::optional<QString>(paths::parentFolder(*_cookiesFile))
+                                                      : std::nullopt;
+    const std::optional<QString> chosen = co_await panels.openFile(anyFile, start);
+    if (!self || !chosen)
+        co_return;
+    const ytd::CookiesCheck check = ytd::checkCookiesFile(*chosen);
+    if (!check.usable()) {
+        notices.show(ytd::cookiesNotice(check, *chosen));
+        co_return;
+    }
+    update([&] { _cookiesFile = *chosen; });
+    const std::optional<QString> kept = *chosen;
+    co_await keepCookiesChoice(store, kept);
+}
+
+void YtdScreenState::_clearCookiesFile()
+{
+    if (!_cookiesFile)
+        return;
+    update([&] { _cookiesFile.reset(); });
+    keepCookiesChoice(m_services.preferences, std::nullopt);
 }
 
 void YtdScreenState::_selectQuality(const QString &quality)
@@ -82,6 +156,15 @@ QCoro::Task<> YtdScreenState::_startDownload()
         m_services.notices->show(noFolderNotice);
         co_return;
     }
+    // A cookies file that is gone or no longer one is told before anything starts.
+    const std::optional<QString> cookiesFile = _cookiesFile;
+    if (cookiesFile) {
+        const ytd::CookiesCheck check = ytd::checkCookiesFile(*cookiesFile);
+        if (!check.usable()) {
+            m_services.notices->show(ytd::cookiesNotice(check, *cookiesFile));
+            co_return;
+        }
+    }
     if (refusedByRunner())
         co_return;
     // Two downloads of one address into one folder would write the same incomplete file.
@@ -103,7 +186,9 @@ QCoro::Task<> YtdScreenState::_startDownload()
     const QString what = total == 1 ? QStringLiteral("ดาวน์โหลด ") + queue.first()
                                     : QStringLiteral("ดาวน์โหลด %1 รายการ").arg(total);
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
-    const JobBody body = [this, queue, proxy](Job *job) { return download(queue, proxy, job); };
+    const JobBody body = [this, queue, proxy, cookiesFile](Job *job) {
+        return download(queue, proxy, cookiesFile, job);
+    };
     const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
@@ -114,7 +199,7 @@ QCoro::Task<> YtdScreenState::_startDownload()
     });
 }
 
-QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *job)
+QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::optional<QString> cookiesFile, Job *job)
 {
     QPointer<YtdScreenState> self(this);
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
@@ -130,9 +215,13 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
             _logs->append(separatorLine);
             _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
         });
+        // Removed as soon as the address's run is over, however it ended.
+        std::unique_ptr<files::PrivateFolder> privateFolder = privateFolderFor(cookiesFile, proxy);
+        const ytd::PrivateFiles privateFiles{privateFolder ? privateFolder->path() : QString(),
+                                             cookiesFile.has_value()};
         // The drop-downs are read per address: a change applies from the next one on.
         const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy, _selectedQuality,
-                                                        _selectedFormat, address);
+                                                        _selectedFormat, address, privateFiles);
         // A stopped download keeps its partial files: the downloader resumes them.
         const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
         job->setProgress({std::nullopt, std::nullopt, position});
@@ -160,6 +249,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, Job *jo
                                                     chunks::keeping(chunks::lines(progress), standardOutput),
                                                     chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
                                                     watch);
+        privateFolder.reset();
         anyDownloaded = anyDownloaded || exitCode == 0;
         const QString itemLine =
             exitCode == 0

@@ -21,6 +21,9 @@ public:
     inline static const QString separatorLine = QStringLiteral("-----------------------------------------");
     inline static const QString startFailurePrefix = QStringLiteral("❌ ไม่สามารถรันระบบได้: ");
     inline static const QString errorPrefix = QStringLiteral("❌ Error: ");
+    // The cookies file's buttons; the explanations of a site's refusals name the first.
+    inline static const QString pickCookiesText = QStringLiteral("เลือกไฟล์คุกกี้");
+    inline static const QString clearCookiesText = QStringLiteral("ล้าง");
 
     explicit YtdScreenState(Services &services, QObject *parent = nullptr);
 
@@ -32,6 +35,9 @@ public:
     const QStringList _formats;
     QString _selectedFormat = QStringLiteral("MKV");
     bool _isDownloading = false;
+    // The user's cookies file, for sites that serve only someone signed in; kept in the
+    // preferences. Taken when a run starts; each address of the run gets a fresh copy.
+    std::optional<QString> _cookiesFile;
 
     // Asks for the destination folder (or takes a dropped one); a cancelled panel
     // changes nothing.
@@ -39,6 +45,11 @@ public:
     // Downloads every address of the address field, one after another; when any of them
     // came down, the destination folder is offered to be shown.
     QCoro::Task<> _startDownload();
+    // Asks for a cookies file; one that is not a Netscape cookies file is refused with a
+    // notice and changes nothing, as does a cancelled panel.
+    QCoro::Task<> _pickCookiesFile();
+    // Downloads without cookies from now on.
+    void _clearCookiesFile();
     // What the user types, each in one update.
     void _setUrlText(const QString &text) { assign(_urlField, text); }
     void _setProxy(const QString &text) { assign(_proxyField, text); }
@@ -52,7 +63,7 @@ protected:
 
 private:
     // The queue itself, one address after another, up to its closing line.
-    QCoro::Task<> download(QStringList queue, QString proxy, Job *job);
+    QCoro::Task<> download(QStringList queue, QString proxy, std::optional<QString> cookiesFile, Job *job);
 };
 
 } // namespace corvalo

@@ -24,6 +24,10 @@ public:
     inline static const QString userIdKey = QStringLiteral("userId");
     inline static const QString usernameKey = QStringLiteral("username");
     inline static const QString savedAnnounceUrlKey = QStringLiteral("savedAnnounceUrl");
+    // The path of the downloader's cookies file (never its contents).
+    inline static const QString cookiesFileKey = QStringLiteral("downloaderCookiesFile");
+    // Whether Auto Batch also writes each video's media report (bool, off when missing).
+    inline static const QString batchMediaInfoKey = QStringLiteral("batchMediaInfo");
 
     // The key of the folder last used at `place` (a screen's name): "lastFolder.converter".
     static QString lastFolderKey(const QString &place) { return QStringLiteral("lastFolder.") + place; }

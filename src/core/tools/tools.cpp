@@ -9,6 +9,7 @@ const QList<Tool> &all()
         {.image = vcsiImage, .explainedAs = explain::Tool::ContactSheet, .updated = true, .inBatch = true},
         {.image = mktorrentImage, .explainedAs = explain::Tool::Torrent, .updated = true, .inBatch = true},
         {.image = ytdlpImage, .explainedAs = explain::Tool::Downloader, .updated = true, .inBatch = false},
+        {.image = mediainfoImage, .explainedAs = explain::Tool::MediaInfo, .updated = true, .inBatch = true},
     };
     return table;
 }

@@ -18,6 +18,7 @@ inline const QString ffmpegImage = QStringLiteral("kessaro/my-ffmpeg");
 inline const QString vcsiImage = QStringLiteral("kessaro/my-vcsi");
 inline const QString mktorrentImage = QStringLiteral("kessaro/my-mktorrent");
 inline const QString ytdlpImage = QStringLiteral("kessaro/my-ytdlp");
+inline const QString mediainfoImage = QStringLiteral("kessaro/my-mediainfo");
 
 struct Tool
 {
@@ -28,7 +29,8 @@ struct Tool
     explain::Tool explainedAs;
     // "อัปเดตเครื่องมือ" pulls it.
     bool updated = true;
-    // Auto Batch runs it, so it is made sure of before the first video is moved.
+    // Auto Batch runs it, so it is made sure of before the first video is moved (a tool
+    // of a step the user left off is not).
     bool inBatch = false;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +52,12 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     pieces::setTextColour(m_count, theme::greenAccent());
     layout->addLayout(pieces::pickRow(m_pick, m_count, 16));
 
+    // An extra step after the poster: the video's media report beside the other files.
+    m_mediaInfo = new QCheckBox(QStringLiteral("สร้างรายงาน MediaInfo (.txt) ของแต่ละเรื่องด้วย"), this);
+    m_mediaInfo->setObjectName(QStringLiteral("mediaInfoStepCheck"));
+    pieces::makeClickable(m_mediaInfo);
+    layout->addWidget(m_mediaInfo);
+
     m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
     m_start->setObjectName(QStringLiteral("startBatchButton"));
@@ -64,6 +71,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
 
     connect(m_pick, &QPushButton::clicked, m_state, [state = m_state] { state->_pickFiles(); });
     connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_startBatchProcess(); });
+    connect(m_mediaInfo, &QCheckBox::toggled, m_state, &BatchScreenState::_setWithMediaInfo);
     connect(m_state, &ScreenState::changed, this, &BatchScreen::redraw);
     redraw();
 }
@@ -74,6 +82,9 @@ void BatchScreen::redraw()
     m_announce->redraw();
     m_pick->setEnabled(!s._isProcessing);
     m_count->setText(BatchScreenState::countText(s._selectedFiles.size()));
+    m_mediaInfo->setChecked(s._withMediaInfo);
+    // A run takes the step as it was when it began.
+    m_mediaInfo->setEnabled(!s._isProcessing);
     m_start->setBusy(s._isProcessing, QStringLiteral("กำลังประมวลผล (กรุณารอสักครู่)..."));
     if (!s._isProcessing)
         m_start->setEnabled(!s._selectedFiles.isEmpty());

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <optional>
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -31,6 +32,7 @@ private:
     AnnounceUrlField *m_announce;
     QPushButton *m_pick;
     QLabel *m_count;
+    QCheckBox *m_mediaInfo;
     BusyButton *m_start;
 };
 

@@ -11,8 +11,12 @@
 #include "ui/drop_overlay.h"
 #include "ui/reveal_button.h"
 
+#include "core/paths.h"
+#include "core/screens/ytd_arguments.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +92,27 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     proxyCaption->setBuddy(m_proxyEdit);
     layout->addWidget(m_proxyEdit);
 
+    // The cookies file: its button, its name, and a button that stops using it.
+    auto *cookiesCaption = captionLabel(QStringLiteral(
+                                            "Cookies (ไม่บังคับ) ไฟล์ cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์ไว้"),
+                                        QStringLiteral("cookiesCaption"), this);
+    layout->addWidget(cookiesCaption);
+    m_cookiesButton = pieces::pickButton(icons::icon(QStringLiteral("cookie"), theme::onSurface()),
+                                         YtdScreenState::pickCookiesText, QStringLiteral("pickCookiesButton"), this);
+    m_cookiesButton->setAccessibleName(YtdScreenState::pickCookiesText);
+    cookiesCaption->setBuddy(m_cookiesButton);
+    m_cookiesLabel = new ElidedTextLabel(this);
+    m_cookiesLabel->setObjectName(QStringLiteral("cookiesFileLabel"));
+    pieces::dim(m_cookiesLabel);
+    m_clearCookiesButton = pieces::pickButton(icons::icon(QStringLiteral("close"), theme::onSurface()),
+                                              YtdScreenState::clearCookiesText, QStringLiteral("clearCookiesButton"),
+                                              this);
+    m_clearCookiesButton->setAccessibleName(QStringLiteral("ล้างไฟล์คุกกี้"));
+    m_clearCookiesButton->setToolTip(QStringLiteral("ดาวน์โหลดโดยไม่ใช้ไฟล์คุกกี้"));
+    QHBoxLayout *cookiesRow = pieces::pickRow(m_cookiesButton, m_cookiesLabel);
+    cookiesRow->addWidget(m_clearCookiesButton);
+    layout->addLayout(cookiesRow);
+
     auto *choices = new QHBoxLayout;
     choices->setSpacing(16);
     m_qualityBox = new QComboBox(this);
@@ -122,14 +147,39 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
             [this] { m_state->_setUrlText(m_urlEdit->toPlainText()); });
     connect(m_urlEdit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &YtdScreen::fitAddressField);
-    connect(m_proxyEdit, &QLineEdit::textChanged, m_state, &YtdScreenState::_setProxy);
+    // Only the user's edits: while the field is not edited it shows the password hidden.
+    connect(m_proxyEdit, &QLineEdit::textEdited, m_state, &YtdScreenState::_setProxy);
+    m_proxyEdit->installEventFilter(this);
     connect(m_qualityBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectQuality);
     connect(m_formatBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectFormat);
     connect(m_folderButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickDirectory(); });
+    connect(m_cookiesButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickCookiesFile(); });
+    connect(m_clearCookiesButton, &QPushButton::clicked, m_state, [this] {
+        // The button goes with the file: the keyboard's focus stays in the row.
+        if (m_clearCookiesButton->hasFocus())
+            m_cookiesButton->setFocus(Qt::OtherFocusReason);
+        m_state->_clearCookiesFile();
+    });
     connect(m_startButton, &QPushButton::clicked, m_state, [state = m_state] { state->_startDownload(); });
     connect(m_state, &ScreenState::changed, this, &YtdScreen::redraw);
     fitAddressField();
     redraw();
+}
+
+bool YtdScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_proxyEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showProxy();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The proxy as typed while the field is edited; otherwise with its password hidden, as
+// anyone who sees the screen sees it.
+void YtdScreen::showProxy()
+{
+    const QString shown = m_proxyEdit->hasFocus() ? m_state->_proxyField : ytd::proxyShown(m_state->_proxyField);
+    if (m_proxyEdit->text() != shown)
+        m_proxyEdit->setText(shown);
 }
 
 void YtdScreen::resizeEvent(QResizeEvent *event)
@@ -152,14 +202,22 @@ void YtdScreen::redraw()
     const bool busy = m_state->_isDownloading;
     if (m_urlEdit->toPlainText() != m_state->_urlField)
         m_urlEdit->setPlainText(m_state->_urlField);
-    if (m_proxyEdit->text() != m_state->_proxyField)
-        m_proxyEdit->setText(m_state->_proxyField);
+    showProxy();
     if (m_qualityBox->currentText() != m_state->_selectedQuality)
         m_qualityBox->setCurrentText(m_state->_selectedQuality);
     if (m_formatBox->currentText() != m_state->_selectedFormat)
         m_formatBox->setCurrentText(m_state->_selectedFormat);
     m_folderButton->setEnabled(!busy);
     m_folderLabel->setFullText(m_state->_outputDirectory.value_or(QStringLiteral("ยังไม่ได้เลือกโฟลเดอร์สำหรับบันทึกไฟล์")));
+    // The cookies are read when a run starts; they stay as they are until it ends.
+    const std::optional<QString> &cookies = m_state->_cookiesFile;
+    m_cookiesButton->setEnabled(!busy);
+    m_clearCookiesButton->setEnabled(!busy);
+    m_clearCookiesButton->setVisible(cookies.has_value());
+    const QString cookiesShown = cookies ? paths::baseName(*cookies)
+                                         : QStringLiteral("ยังไม่ได้เลือกไฟล์คุกกี้ (ดาวน์โหลดโดยไม่ลงชื่อเข้าใช้)");
+    m_cookiesLabel->setFullText(cookiesShown);
+    m_cookiesLabel->setToolTip(cookies.value_or(cookiesShown)); // the whole path
     m_startButton->setBusy(busy, QStringLiteral("กำลังประมวลผลคิว..."));
 }
 

@@ -28,14 +28,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void redraw();
+    void showProxy();
     void fitAddressField();
 
     YtdScreenState *m_state;
     QPlainTextEdit *m_urlEdit;
     QLineEdit *m_proxyEdit;
+    QPushButton *m_cookiesButton;
+    ElidedTextLabel *m_cookiesLabel;
+    QPushButton *m_clearCookiesButton;
     QComboBox *m_qualityBox;
     QComboBox *m_formatBox;
     QPushButton *m_folderButton;

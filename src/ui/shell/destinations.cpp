@@ -3,6 +3,7 @@
 #include "core/services.h"
 #include "ui/screens/batch_screen.h"
 #include "ui/screens/converter_screen.h"
+#include "ui/screens/mediainfo_screen.h"
 #include "ui/screens/poster/poster_screen.h"
 #include "ui/screens/thumbnail/thumbnail_screen.h"
 #include "ui/screens/torrent_screen.h"
@@ -27,6 +28,7 @@ const std::array<ToolScreen, destinationCount> &toolScreens()
         {{QStringLiteral("palette"), QStringLiteral("Poster")}, &make<PosterScreen>},
         {{QStringLiteral("rocket_launch"), QStringLiteral("Auto Batch")}, &make<BatchScreen>},
         {{QStringLiteral("sync"), QStringLiteral("Converter")}, &make<ConverterScreen>},
+        {{QStringLiteral("media_info"), QStringLiteral("MediaInfo")}, &make<MediaInfoScreen>},
     }};
     return table;
 }

@@ -20,7 +20,7 @@ struct ToolScreen
     QWidget *(*make)(Services &services) = nullptr;
 };
 
-inline constexpr int destinationCount = 6;
+inline constexpr int destinationCount = 7;
 
 // The rail's tool screens, top to bottom.
 const std::array<ToolScreen, destinationCount> &toolScreens();

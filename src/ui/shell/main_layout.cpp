@@ -144,7 +144,9 @@ QWidget *MainLayout::makeRail()
         button->setAutoRaise(true);
         pieces::makeClickable(button);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumHeight(64);
+        // Icon, label and padding: seven destinations and the rail's head and foot
+        // still fit a window of the smallest height.
+        button->setMinimumHeight(56);
         button->setStyleSheet(
             QStringLiteral("QToolButton { color: #c4cacd; font-size: 12px; border-radius: 12px; padding: 6px 2px; }"
                            "QToolButton:hover { background: #222b30; }"
