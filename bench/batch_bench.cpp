@@ -7,6 +7,8 @@
 // Each round works on fresh copies of the clips: the batch moves every video into a
 // folder of its own title.
 
+#include "figures.h"
+
 #include "core/commands/docker.h"
 #include "core/log/live_log.h"
 #include "core/release/announce_url_state.h"
@@ -28,22 +30,13 @@
 using namespace corvalo;
 using namespace corvalo::testing;
 
+using corvalo::bench::median;
+using corvalo::bench::shellQuoted;
+
 namespace {
 
 constexpr int clipCount = 10;
 const QString announce = QStringLiteral("https://tracker.example.org/announce.php?passkey=0123456789abcdef/");
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
-QString shellQuoted(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-}
 
 QString commandLine(const QStringList &arguments)
 {

@@ -7,6 +7,8 @@
 // With "hidden" the screen is made but never shown, so its state and the runner are
 // measured without any drawing.
 
+#include "figures.h"
+
 #include "core/commands/ffmpeg.h"
 #include "ui/screens/converter_screen.h"
 #include "support/real_engine.h"
@@ -28,19 +30,8 @@
 using namespace corvalo;
 using namespace corvalo::testing;
 
-namespace {
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
-QString shellQuoted(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-}
-} // namespace
+using corvalo::bench::median;
+using corvalo::bench::shellQuoted;
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,8 @@
 // Uses the display in DISPLAY, or starts its own Xvfb when there is none. Both
 // programs start with an empty configuration folder, as on a first start.
 
+#include "figures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,14 +29,9 @@
 #include <memory>
 #include <optional>
 
-namespace {
+using corvalo::bench::median;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
+namespace {
 
 // The resident memory of a process, in MB.
 double residentMegabytes(qint64 pid)

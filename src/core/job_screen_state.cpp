@@ -102,6 +102,16 @@ bool JobScreenState::refuseClaimed(const Claims &claims) const
     return true;
 }
 
+void JobScreenState::showFetchAsStatus(QString &status, const std::optional<QString> &line)
+{
+    if (line) {
+        m_statusBeforeFetch = status;
+        update([&] { status = *line; });
+    } else {
+        update([&] { status = m_statusBeforeFetch; });
+    }
+}
+
 QCoro::Task<JobResult> JobScreenState::runJob(QString description, JobBody body, Claims claims)
 {
     QPointer<JobScreenState> self(this);

@@ -84,6 +84,9 @@ protected:
     // when it starts (a log line, or the status text), nothing once it is over (a status
     // screen then shows again what it showed before).
     virtual void showFetch(const std::optional<QString> &line) = 0;
+    // showFetch() for a screen that tells a fetch in its status text `status`: the fetch's
+    // line replaces the text while the fetch lasts, and the text comes back after it.
+    void showFetchAsStatus(QString &status, const std::optional<QString> &line);
     // True, after a notice that says why, while the runner takes no new job (the tools
     // are being updated): a start operation calls it before it changes anything.
     bool refusedByRunner();
@@ -131,6 +134,7 @@ protected:
 private:
     const QString m_place;
     JobProgress m_progressBeforeFetch;
+    QString m_statusBeforeFetch;
 };
 
 } // namespace corvalo

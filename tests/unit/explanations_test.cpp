@@ -355,18 +355,6 @@ private Q_SLOTS:
         file.write(QByteArray(100, 'y'));
         file.close();
         QVERIFY(leftBehind(before, path));
-
-        // Among files whose name is not known beforehand: the one the run wrote.
-        const auto write = [&](const QString &name, const QByteArray &data) {
-            QFile part(dir.filePath(name));
-            QVERIFY(part.open(QIODevice::WriteOnly | QIODevice::Append));
-            part.write(data);
-        };
-        write(QStringLiteral("old_[a].mp4.part"), "earlier");
-        const QHash<QString, FileMark> parts = marksIn(dir.path(), QStringLiteral(".part"));
-        QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QString());
-        write(QStringLiteral("new_[b].mp4.part"), "now");
-        QCOMPARE(leftBehindIn(parts, dir.path(), QStringLiteral(".part")), QStringLiteral("new_[b].mp4.part"));
     }
 
     // The downloader's ".part": only the one of the destination the run's output named,

@@ -498,16 +498,4 @@ QString partLeftBehind(const QHash<QString, FileMark> &before, const QString &fo
     return {};
 }
 
-QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix)
-{
-    const QHash<QString, FileMark> now = marksIn(folder, suffix);
-    QStringList names = now.keys();
-    names.sort();
-    for (const QString &name : names) {
-        if (now.value(name) != before.value(name))
-            return name;
-    }
-    return {};
-}
-
 } // namespace corvalo::explain

@@ -103,8 +103,4 @@ QHash<QString, FileMark> marksIn(const QString &folder, const QString &suffix);
 // the run did not name (a browser's, another job's) is never the run's.
 QString partLeftBehind(const QHash<QString, FileMark> &before, const QString &folder, const QString &output);
 
-// The name of any file in `folder` ending with `suffix` that is new or changed since
-// `before`, whoever wrote it; forRun() names it only when the run's output names it too.
-QString leftBehindIn(const QHash<QString, FileMark> &before, const QString &folder, const QString &suffix);
-
 } // namespace corvalo::explain

@@ -132,12 +132,7 @@ QCoro::Task<> MediaInfoScreenState::_saveReport()
 
 void MediaInfoScreenState::showFetch(const std::optional<QString> &line)
 {
-    if (line) {
-        m_statusBeforeFetch = _statusMessage;
-        update([&] { _statusMessage = *line; });
-    } else {
-        update([&] { _statusMessage = m_statusBeforeFetch; });
-    }
+    showFetchAsStatus(_statusMessage, line);
 }
 
 } // namespace corvalo

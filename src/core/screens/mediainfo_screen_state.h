@@ -50,7 +50,6 @@ protected:
     void showFetch(const std::optional<QString> &line) override;
 
 private:
-    QString m_statusBeforeFetch;
     // The mediainfo run and its outcome in the status text; a report made is shown.
     QCoro::Task<> readReport(QString video, Job *job);
 };

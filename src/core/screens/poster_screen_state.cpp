@@ -179,12 +179,7 @@ QCoro::Task<> PosterScreenState::_captureAndSavePoster()
 }
 void PosterScreenState::showFetch(const std::optional<QString> &line)
 {
-    if (line) {
-        m_statusBeforeFetch = _statusMessage;
-        update([&] { _statusMessage = *line; });
-    } else {
-        update([&] { _statusMessage = m_statusBeforeFetch; });
-    }
+    showFetchAsStatus(_statusMessage, line);
 }
 
 } // namespace corvalo

@@ -57,7 +57,6 @@ protected:
     void showFetch(const std::optional<QString> &line) override;
 
 private:
-    QString m_statusBeforeFetch;
     // The probe and the stills, up to the status text of the outcome.
     QCoro::Task<> extractFrames(QString video, Job *job);
 };

@@ -134,12 +134,7 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
 
 void ThumbnailScreenState::showFetch(const std::optional<QString> &line)
 {
-    if (line) {
-        m_statusBeforeFetch = _statusMessage;
-        update([&] { _statusMessage = *line; });
-    } else {
-        update([&] { _statusMessage = m_statusBeforeFetch; });
-    }
+    showFetchAsStatus(_statusMessage, line);
 }
 
 } // namespace corvalo

@@ -69,7 +69,6 @@ protected:
     void showFetch(const std::optional<QString> &line) override;
 
 private:
-    QString m_statusBeforeFetch;
     // The vcsi run and its outcome in the status text; a sheet made is offered to be shown.
     QCoro::Task<> makeSheet(QString video, QString grid, int width, Job *job);
 };
