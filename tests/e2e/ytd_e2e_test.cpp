@@ -412,6 +412,10 @@ private Q_SLOTS:
         log = state._logs->lines();
         QVERIFY2(log.contains(failed), qPrintable(log.join(u'\n')));
         QVERIFY(!log.join(u'\n').contains(wrong));
+        // The explanation points at the proxy's password (tinyproxy answers 401).
+        const QString advice = log.filter(QStringLiteral("💡 ")).value(0);
+        QVERIFY2(advice.contains(QStringLiteral("(HTTP 401)")) && advice.contains(QStringLiteral("ช่อง Proxy")),
+                 qPrintable(log.join(u'\n')));
         QCOMPARE(filesIn(refused), QStringList());
         QCOMPARE(privateLeftovers(), QStringList());
     }

@@ -104,6 +104,7 @@ class ExplanationsTest : public QObject
         row("mediainfo_missing_input", MediaInfo, 1, rule("missing-input"));
         row("mediainfo_unreadable", MediaInfo, 1, rule("no-permission"));
         // yt-dlp against the local web server, and the site's messages from its sources.
+        row("ytdlp_http_401", Downloader, 1, rule("http-401"));
         row("ytdlp_http_403", Downloader, 1, rule("http-403"));
         row("ytdlp_http_404", Downloader, 1, rule("http-404"));
         row("ytdlp_http_429", Downloader, 1, rule("http-429"));
@@ -119,6 +120,10 @@ class ExplanationsTest : public QObject
         row("ytdlp_connection_refused", Downloader, 1, rule("no-connection"));
         row("ytdlp_proxy_closed", Downloader, 1, rule("proxy-connection"), true);
         row("ytdlp_proxy_denies", Downloader, 1, rule("proxy-403"), true);
+        // A wrong proxy password: a plain web address gets the proxy's 401, and an https
+        // one a refused tunnel.
+        row("ytdlp_proxy_wrong_password", Downloader, 1, rule("proxy-401"), true);
+        row("ytdlp_proxy_wrong_password_tunnel", Downloader, 1, rule("proxy"), true);
         row("source_ytdlp_proxy_tunnel", Downloader, 1, rule("proxy"), true);
         row("source_ytdlp_bot_check", Downloader, 1, rule("bot-check"));
         row("source_ytdlp_private", Downloader, 1, rule("private-video"));
@@ -187,6 +192,9 @@ private Q_SLOTS:
         QTest::newRow("unknown host") << "ytdlp_unknown_host"
                                       << "unknown-host"
                                       << "proxy-connection";
+        QTest::newRow("401") << "ytdlp_http_401"
+                             << "http-401"
+                             << "proxy-401";
         QTest::newRow("403") << "ytdlp_http_403"
                              << "http-403"
                              << "proxy-403";

@@ -217,6 +217,22 @@ const QList<Rule> &toolRules()
                         "(กด \"เลือกไฟล์คุกกี้\" หรือส่งออกไฟล์ใหม่ถ้าไฟล์เดิมเก่าแล้ว) "
                         "หรือเครื่องมือดาวน์โหลดอาจเก่าเกินไป (กด \"อัปเดตเครื่องมือ\")"),
          true},
+        // A proxy that asks for a password answers a wrong one with 407, or (tinyproxy)
+        // with 401 to a plain web address; a tunnel it refuses is the "proxy" rule's.
+        {QStringLiteral("proxy-401"),
+         downloader,
+         {QStringLiteral("HTTP Error 401")},
+         QStringLiteral("Proxy หรือเว็บไซต์ขอชื่อผู้ใช้และรหัสผ่าน (HTTP 401): ถ้า Proxy มีรหัสผ่าน ตรวจชื่อผู้ใช้"
+                        "กับรหัสผ่านในช่อง Proxy (http://ชื่อผู้ใช้:รหัสผ่าน@ที่อยู่:พอร์ต); ลองเว้นช่อง Proxy ว่างไว้"
+                        "เพื่อดูว่าใครขอ; ถ้าเป็นเว็บไซต์ กด \"เลือกไฟล์คุกกี้\" แล้วเลือกไฟล์ cookies.txt "
+                        "จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์นี้ไว้"),
+         true},
+        {QStringLiteral("http-401"),
+         downloader,
+         {QStringLiteral("HTTP Error 401")},
+         QStringLiteral("เว็บไซต์ขอให้ลงชื่อเข้าใช้ก่อนดาวน์โหลด (HTTP 401): กด \"เลือกไฟล์คุกกี้\" แล้วเลือกไฟล์ "
+                        "cookies.txt จากเบราว์เซอร์ที่ลงชื่อเข้าใช้เว็บไซต์นี้ไว้ (หรือส่งออกไฟล์ใหม่ถ้าไฟล์เดิมเก่าแล้ว) "
+                        "จากนั้นลองใหม่")},
         {QStringLiteral("http-403"),
          downloader,
          {QStringLiteral("HTTP Error 403")},
