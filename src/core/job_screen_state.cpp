@@ -202,14 +202,19 @@ std::optional<QString> JobScreenState::endLine(const JobResult &end, const QStri
 
 std::optional<QString> JobScreenState::endText(const JobResult &end, const QString &failurePrefix)
 {
-    std::optional<QString> text = endLine(end, failurePrefix);
-    if (text && !end.stopped && end.explanation) {
-        // A failure's description may end with the tool's last line break already.
-        if (!text->endsWith(u'\n'))
-            *text += u'\n';
-        *text += *end.explanation;
-    }
-    return text;
+    const std::optional<QString> line = endLine(end, failurePrefix);
+    if (!line || end.stopped)
+        return line;
+    return withExplanation(*line, end.explanation);
+}
+
+QString JobScreenState::withExplanation(QString text, const std::optional<QString> &explanation)
+{
+    if (!explanation)
+        return text;
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    return text + *explanation;
 }
 
 } // namespace corvalo

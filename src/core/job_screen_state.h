@@ -48,6 +48,9 @@ public:
     static std::optional<QString> endLine(const JobResult &end, const QString &failurePrefix);
     // The same with the failure's explanation, when a rule knows it, as a line of its own.
     static std::optional<QString> endText(const JobResult &end, const QString &failurePrefix);
+    // `text` with `explanation`, when there is one, as its last line of its own (a tool's
+    // output may end with its line break already).
+    static QString withExplanation(QString text, const std::optional<QString> &explanation);
 
     // A tool screen of `services` that takes its input by `pickRule`; `place` names the
     // screen where its panels' last folder is kept ("converter").

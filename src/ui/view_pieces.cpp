@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -117,6 +118,30 @@ QHBoxLayout *pickRow(QPushButton *button, QWidget *chosen, int spacing)
         row->setSpacing(spacing);
     row->addWidget(button);
     row->addWidget(chosen, 1);
+    return row;
+}
+
+QLabel *statusLabel(const QString &objectName, QWidget *parent, int pixelSize)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (pixelSize > 0) {
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QHBoxLayout *statusRow(QLabel *status, QWidget *aside)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(status, 1);
+    row->addWidget(aside, 0, Qt::AlignTop);
     return row;
 }
 

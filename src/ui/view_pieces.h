@@ -6,6 +6,7 @@
 
 class QHBoxLayout;
 class QIcon;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -38,5 +39,10 @@ QPushButton *pickButton(const QIcon &icon, const QString &text, const QString &o
 // A pick button followed by the label that shows what was chosen, which takes the rest
 // of the row; `spacing` between them, the style's own when negative.
 QHBoxLayout *pickRow(QPushButton *button, QWidget *chosen, int spacing = -1);
+
+// A screen's status text: plain, wrapped, selectable; drawn `pixelSize` high when given.
+QLabel *statusLabel(const QString &objectName, QWidget *parent, int pixelSize = 0);
+// The status text, taking the row's width, with `aside` (the reveal button) at its top right.
+QHBoxLayout *statusRow(QLabel *status, QWidget *aside);
 
 } // namespace corvalo::pieces

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace corvalo;
 using corvalo::testing::readFile;
 using corvalo::testing::writeFile;
@@ -72,6 +76,58 @@ private Q_SLOTS:
         QCOMPARE(readFile(from), QByteArray("source"));
         if (inTheWay == u"file")
             QCOMPARE(readFile(to), QByteArray("other"));
+    }
+
+    // A new file (the batch's MediaInfo report) is refused by whatever stands at its name,
+    // and a write that fails part-way leaves nothing behind.
+    void newFileNeverReplaces_data() { moveNeverReplaces_data(); }
+    void newFileNeverReplaces()
+    {
+        QFETCH(QString, inTheWay);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Movie_mediainfo.txt"));
+        if (inTheWay == u"file")
+            writeFile(path, "other");
+        else if (inTheWay == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+
+        try {
+            files::writeNewFile(path, "report", QStringLiteral("make \"Movie_mediainfo.txt\""));
+            QFAIL("the name in use was not reported");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.description(), QStringLiteral("Cannot make \"Movie_mediainfo.txt\": the folder already "
+                                                           "holds a file named \"Movie_mediainfo.txt\""));
+        }
+        if (inTheWay == u"file")
+            QCOMPARE(readFile(path), QByteArray("other"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("gone"))));
+    }
+    void newFileIsWrittenWholeOrNotAtAll()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Movie_mediainfo.txt"));
+        files::writeNewFile(path, "report", QStringLiteral("make \"Movie_mediainfo.txt\""));
+        QCOMPARE(readFile(path), QByteArray("report"));
+
+        // The file size limit stands in for a full disk.
+        const QString cut = dir.filePath(QStringLiteral("Long_mediainfo.txt"));
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
+        try {
+            files::writeNewFile(cut, QByteArray(100000, 'n'), QStringLiteral("make \"Long_mediainfo.txt\""));
+        } catch (const Failure &) {
+            failed = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(failed);
+        QVERIFY(!QFile::exists(cut));
     }
 
     void moveMovesOrDescribes()

@@ -67,4 +67,20 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
         throw Failure(file.errorString());
 }
 
+void writeNewFile(const QString &path, const QByteArray &bytes, const QString &action)
+{
+    // NewOnly creates the file exclusively (O_EXCL): it fails on anything standing there,
+    // a dangling link included, in the same step that would create the file.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        refuseExisting(path, action);
+        throw Failure(QStringLiteral("Cannot %1: %2").arg(action, file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.remove();
+        throw Failure(error);
+    }
+}
+
 } // namespace corvalo::files

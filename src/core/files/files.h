@@ -32,4 +32,9 @@ bool ensureFolder(const QString &path);
 // replaced only once the new content is complete; a failed write leaves it as it was.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
+// Creates the file `path` holding `bytes`, and refuses (see refuseExisting()) when
+// something stands there, at the moment of creation: a file that appears meanwhile is
+// never replaced. A write that fails part-way removes what it wrote.
+void writeNewFile(const QString &path, const QByteArray &bytes, const QString &action);
+
 } // namespace corvalo::files

@@ -371,7 +371,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
 
     if (withMediaInfo) {
         // The tool prints the report; the program writes it, never over a file that is
-        // there (checked before the run, and again right before the write).
+        // there (checked before the run, so that none is made in vain, and by the write).
         report(QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo..."));
         const QString name = batch::mediaInfoName(item);
         const QString path = paths::join(item.titleFolder, name);
@@ -384,8 +384,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
             throw Failure(QStringLiteral("Exception: MediaInfo Error: ") + ran.standardError,
                           mediainfo::explanationOf(ran).value_or(QString()));
         }
-        files::refuseExisting(path, action);
-        files::writeWholeFile(path, text->toUtf8());
+        files::writeNewFile(path, text->toUtf8(), action);
     }
 
     report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);

@@ -84,13 +84,13 @@ QCoro::Task<> MediaInfoScreenState::readReport(QString video, Job *job)
             _report = report;
             return;
         }
-        // A run that printed no report and said nothing (exit code 0) still failed.
-        _statusMessage = isBlank(result.standardError)
-                             ? QStringLiteral("❌ MediaInfo ไม่ได้ให้รายงานของไฟล์นี้ (Exit Code: %1)").arg(result.exitCode)
-                             : QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
-        // The explanation is the status text's last line, after the tool's own output.
-        if (explanation)
-            _statusMessage += (_statusMessage.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + *explanation;
+        // A run that printed no report and said nothing (exit code 0) still failed. The
+        // explanation is the status text's last line, after the tool's own output.
+        _statusMessage = withExplanation(
+            isBlank(result.standardError)
+                ? QStringLiteral("❌ MediaInfo ไม่ได้ให้รายงานของไฟล์นี้ (Exit Code: %1)").arg(result.exitCode)
+                : QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError,
+            explanation);
     });
 }
 

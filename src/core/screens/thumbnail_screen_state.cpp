@@ -120,10 +120,9 @@ QCoro::Task<> ThumbnailScreenState::makeSheet(QString video, QString grid, int w
         co_return;
     update([&] {
         if (result.exitCode != 0) {
-            _statusMessage = QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError;
             // The explanation is the status text's last line, after the tool's own output.
-            if (explanation)
-                _statusMessage += (_statusMessage.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + *explanation;
+            _statusMessage = withExplanation(QStringLiteral("❌ เกิดข้อผิดพลาดจาก Docker:\n") + result.standardError,
+                                             explanation);
         } else {
             _statusMessage = doneText;
             _thumbnailPath = outputPath;

@@ -68,19 +68,8 @@ MediaInfoScreen::MediaInfoScreen(const Services &services, QWidget *parent)
     layout->addLayout(buttons);
     layout->addWidget(controls->progressRow());
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("mediaInfoStatus"));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont statusFont = m_status->font();
-    statusFont.setPixelSize(16);
-    m_status->setFont(statusFont);
-    auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(16);
-    statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(new RevealButton(m_state, this), 0, Qt::AlignTop);
-    layout->addLayout(statusRow);
+    m_status = pieces::statusLabel(QStringLiteral("mediaInfoStatus"), this, 16);
+    layout->addLayout(pieces::statusRow(m_status, new RevealButton(m_state, this)));
 
     // The report under its caption, with the buttons that take it elsewhere beside it
     // (made first: the keyboard reaches them before the report, as they stand).

@@ -58,17 +58,9 @@ QWidget *PosterScreen::buildLeftColumn()
     m_pick->setIconSize(pieces::iconSize);
     layout->addWidget(m_pick, 0, Qt::AlignLeft);
 
-    m_status = new QLabel(column);
-    m_status->setObjectName(QStringLiteral("posterStatus"));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status = pieces::statusLabel(QStringLiteral("posterStatus"), column);
     pieces::dim(m_status);
-    auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(16);
-    statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(new RevealButton(m_state, column), 0, Qt::AlignTop);
-    layout->addLayout(statusRow);
+    layout->addLayout(pieces::statusRow(m_status, new RevealButton(m_state, column)));
 
     m_extract = new BusyButton(icons::icon(QStringLiteral("dice"), Qt::white), QStringLiteral("สุ่มดึงรูปจากวิดีโอ (Docker)"),
                                column);

@@ -108,19 +108,8 @@ ThumbnailScreen::ThumbnailScreen(const Services &services, QWidget *parent)
     layout->addLayout(buttons);
     layout->addWidget(controls->progressRow());
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("thumbnailStatus"));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont statusFont = m_status->font();
-    statusFont.setPixelSize(16);
-    m_status->setFont(statusFont);
-    auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(16);
-    statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(new RevealButton(m_state, this), 0, Qt::AlignTop);
-    layout->addLayout(statusRow);
+    m_status = pieces::statusLabel(QStringLiteral("thumbnailStatus"), this, 16);
+    layout->addLayout(pieces::statusRow(m_status, new RevealButton(m_state, this)));
 
     auto *pictureArea = new QWidget(this);
     pictureArea->setObjectName(QStringLiteral("thumbnailPictureArea"));
