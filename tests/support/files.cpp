@@ -1,7 +1,13 @@
 #include "support/files.h"
 
+#include "core/failure.h"
+
 #include <QFile>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace corvalo::testing {
 
@@ -16,6 +22,26 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool failsOnAFullDisk(const std::function<void()> &write)
+{
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of ending the process
+    rlimit before{};
+    if (::getrlimit(RLIMIT_FSIZE, &before) != 0)
+        return false;
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return false;
+    bool failed = false;
+    try {
+        write();
+    } catch (const Failure &) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    return failed;
 }
 
 } // namespace corvalo::testing

@@ -11,13 +11,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 using namespace corvalo;
 using corvalo::testing::readFile;
 using corvalo::testing::writeFile;
+
+namespace {
+// Puts `kind` at `path`: a "file" holding "other", a "folder", or a "link" to a "gone"
+// beside it that does not exist.
+void putInTheWay(const QString &kind, const QString &path)
+{
+    if (kind == u"file")
+        writeFile(path, "other");
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link(QFileInfo(path).dir().filePath(QStringLiteral("gone")), path));
+}
+} // namespace
 
 class FilesTest : public QObject
 {
@@ -59,12 +69,7 @@ private Q_SLOTS:
         const QString from = dir.filePath(QStringLiteral("My Movie.mkv"));
         const QString to = dir.filePath(QStringLiteral("My_Movie.mkv"));
         writeFile(from, "source");
-        if (inTheWay == u"file")
-            writeFile(to, "other");
-        else if (inTheWay == u"folder")
-            QVERIFY(QDir().mkdir(to));
-        else
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), to));
+        putInTheWay(inTheWay, to);
 
         try {
             files::moveWithoutReplacing(from, to, QStringLiteral("rename \"My Movie.mkv\" to \"My_Movie.mkv\""));
@@ -86,12 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, inTheWay);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Movie_mediainfo.txt"));
-        if (inTheWay == u"file")
-            writeFile(path, "other");
-        else if (inTheWay == u"folder")
-            QVERIFY(QDir().mkdir(path));
-        else
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+        putInTheWay(inTheWay, path);
 
         try {
             files::writeNewFile(path, "report", QStringLiteral("make \"Movie_mediainfo.txt\""));
@@ -111,22 +111,9 @@ private Q_SLOTS:
         files::writeNewFile(path, "report", QStringLiteral("make \"Movie_mediainfo.txt\""));
         QCOMPARE(readFile(path), QByteArray("report"));
 
-        // The file size limit stands in for a full disk.
         const QString cut = dir.filePath(QStringLiteral("Long_mediainfo.txt"));
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        bool failed = false;
-        try {
-            files::writeNewFile(cut, QByteArray(100000, 'n'), QStringLiteral("make \"Long_mediainfo.txt\""));
-        } catch (const Failure &) {
-            failed = true;
-        }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        QVERIFY(failed);
+        QVERIFY(testing::failsOnAFullDisk(
+            [&] { files::writeNewFile(cut, QByteArray(100000, 'n'), QStringLiteral("make \"Long_mediainfo.txt\"")); }));
         QVERIFY(!QFile::exists(cut));
     }
 

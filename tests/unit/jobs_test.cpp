@@ -11,6 +11,7 @@
 #include "core/log/live_log.h"
 #include "core/screens/converter_screen_state.h"
 #include "support/fake_docker.h"
+#include "support/files.h"
 #include "support/test_services.h"
 
 #include <QDir>
@@ -21,9 +22,6 @@ Q_DECLARE_METATYPE(corvalo::Claims)
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace corvalo;
 using namespace corvalo::testing;
@@ -307,20 +305,7 @@ private Q_SLOTS:
         files::writeWholeFile(path, old);
         QCOMPARE(readAll(path), old);
 
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        bool failed = false;
-        try {
-            files::writeWholeFile(path, QByteArray(100000, 'n'));
-        } catch (const Failure &) {
-            failed = true;
-        }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        QVERIFY(failed);
+        QVERIFY(testing::failsOnAFullDisk([&] { files::writeWholeFile(path, QByteArray(100000, 'n')); }));
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("poster.png")});
     }
