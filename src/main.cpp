@@ -15,6 +15,7 @@
 #include "core/jobs/job_spine.h"
 #include "core/files/private_folder.h"
 #include "core/single_instance.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
 
 #include <QApplication>
@@ -189,6 +190,9 @@ int main(int argc, char *argv[])
     record.open(notices);
     record.follow(spine.jobs);
     services.record = &record;
+    // What an earlier session left unfinished is offered once the window's main page shows.
+    corvalo::Resumption resumption(record, spine.runner, *services.credentials);
+    services.resumption = &resumption;
 
     QObject::connect(&instance, &corvalo::SingleInstance::raiseRequested, &window, [&window] {
         window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

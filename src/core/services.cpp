@@ -17,6 +17,7 @@ Services::Services()
     , containerUser(&m_absent->spine.user)
     , jobs(&m_absent->spine.jobs)
     , record(&m_absent->record)
+    , resumption(&m_absent->resumption)
     , navigator(&m_absent->navigator)
 {
 }

@@ -18,6 +18,7 @@ class Notices;
 class PreferencesStore;
 class UrlOpener;
 class WorkRecord;
+class Resumption;
 struct AbsentAdapters;
 
 // The adapters that main() builds once and hands to the shell and the screens. Tests
@@ -55,6 +56,8 @@ public:
     // The record of every job of every session (see WorkRecord); the stand-in keeps
     // nothing.
     WorkRecord *record;
+    // The earlier session's unfinished work, offered to go on (see Resumption).
+    Resumption *resumption;
     Navigator *navigator;
 };
 

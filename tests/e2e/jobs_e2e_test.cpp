@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(env.jobs.running().size(), 1);
 
         delete state; // the converter is left; its job runs on
-        JobsList list(env.jobs, *env.services.record, env.urls);
+        JobsList list(env.jobs, *env.services.record, *env.services.resumption, env.urls);
         list.show();
         const QList<QPushButton *> stops = list.findChildren<QPushButton *>(QStringLiteral("jobStopButton"));
         QCOMPARE(stops.size(), 1);

@@ -4,13 +4,22 @@
 // clears the history.
 
 #include "core/jobs/job.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
+#include "core/session/preferences_store.h"
+#include "support/fake_docker.h"
+#include "ui/shell/resume_offer.h"
 #include "ui/shell/jobs_list.h"
 #include "ui/shell/main_layout.h"
 #include "ui/theme.h"
 #include "support/test_services.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <qcorotask.h>
 
 using namespace corvalo;
 using namespace corvalo::testing;
@@ -59,15 +70,19 @@ void recordEarlierSession(const QString &file, int count)
 // A set of services whose record is a real file that follows the session's jobs.
 struct Recorded
 {
-    explicit Recorded(const QString &file)
-        : record(file)
+    explicit Recorded(const QString &file, const QString &searchPath = toolSearchPath())
+        : test([searchPath] { return searchPath; })
+        , record(file)
+        , resumption(record, test.runner, *test.services.credentials)
     {
         record.open(test.notices);
         record.follow(test.jobs);
         test.services.record = &record;
+        test.services.resumption = &resumption;
     }
     TestServices test;
     WorkRecord record;
+    Resumption resumption;
 };
 
 } // namespace
@@ -163,6 +178,66 @@ private Q_SLOTS:
     }
 
     // Signing out clears the history: the record's and this session's ended jobs.
+    // An earlier session's unfinished Auto Batch is offered once the start's clean-up of
+    // left containers is over: above the tool screen and at the top of the jobs list,
+    // with "ทำต่อ" and "ทิ้ง" so named for assistive technology, and in one notice.
+    // "ทำต่อ" by keyboard shows the Auto Batch screen, which goes on with the work; the
+    // offer is gone from both places.
+    void unfinishedWorkIsOfferedAndGoesOnInItsScreen()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("corvalo.sqlite"));
+        QTemporaryDir videos;
+        const QString video = videos.filePath(QStringLiteral("เรื่อง.mkv"));
+        QFile(video).open(QIODevice::WriteOnly);
+        {
+            RecordingNotices notices;
+            WorkRecord earlier(file);
+            earlier.open(notices);
+            const qint64 job = earlier.beginJob(Resumption::batchTool, QStringLiteral("Auto Batch 1 เรื่อง"));
+            earlier.setPlan(job, {{QStringLiteral("videos"), QJsonArray{video}}});
+        }
+        FakeDocker docker;
+        Recorded recorded(file, docker.searchPath() + QStringLiteral(":/usr/bin:/bin"));
+        QCoro::waitFor(recorded.test.preferences->setText(PreferencesStore::savedAnnounceUrlKey,
+                                                          QStringLiteral("https://t.example/a")));
+        MainLayout layout(recorded.test.services);
+        layout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layout));
+        ResumeOfferBar *bar = layout.resumeOffer();
+        QVERIFY(!bar->isVisible());
+        Q_EMIT recorded.test.runner.leftContainersStopped({});
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->text().startsWith(Resumption::offerText + QStringLiteral(": Auto Batch 1 เรื่อง")));
+        QCOMPARE(recorded.test.notices.texts().filter(Resumption::offerText).size(), 1);
+        const auto named = [](QWidget *in, const QString &name) {
+            for (QPushButton *button : in->findChildren<QPushButton *>()) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+                if (button->isVisible() && face && face->text(QAccessible::Name) == name)
+                    return button;
+            }
+            return static_cast<QPushButton *>(nullptr);
+        };
+        QVERIFY(named(bar, Resumption::discardCaption));
+        auto *jobsButton = layout.findChild<JobsButton *>(QStringLiteral("jobsButton"));
+        jobsButton->openList();
+        QVERIFY(QTest::qWaitForWindowExposed(jobsButton->dialog()));
+        QVERIFY(named(jobsButton->dialog(), Resumption::resumeCaption));
+        QVERIFY(named(jobsButton->dialog(), Resumption::discardCaption));
+
+        QPushButton *resume = named(bar, Resumption::resumeCaption);
+        QVERIFY(resume);
+        resume->setFocus();
+        QTest::keyClick(resume, Qt::Key_Space);
+        QCOMPARE(layout.state()->_selectedIndex, 4);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!named(jobsButton->dialog(), Resumption::resumeCaption));
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(videos.filePath(QStringLiteral("เรื่อง/เรื่อง.mkv"))); }));
+        QVERIFY(waitUntil([&] { return recorded.test.jobs.running().isEmpty(); }));
+        QCOMPARE(docker.callCount(), 3);
+        QCOMPARE(recorded.test.notices.texts().filter(Resumption::offerText).size(), 1);
+    }
+
     void signingOutClearsTheHistory()
     {
         QTemporaryDir dir;

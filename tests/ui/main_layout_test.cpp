@@ -4,6 +4,7 @@
 #include "ui/screens/login_screen.h"
 #include "ui/shell/auth_gate.h"
 #include "ui/shell/main_layout.h"
+#include "ui/shell/resume_offer.h"
 #include "support/test_services.h"
 
 #include <QApplication>
@@ -96,10 +97,13 @@ private Q_SLOTS:
         QVERIFY(main.currentScreen());
         QVERIFY(main.currentScreen()->objectName() != QStringLiteral("marked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(main.findChild<QWidget *>(QStringLiteral("toolScreenArea"))
-                     ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)
-                     .size(),
-                 1);
+        // The screen, and the offer of unfinished work (hidden while there is none).
+        const QList<QWidget *> children = main.findChild<QWidget *>(QStringLiteral("toolScreenArea"))
+                                              ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(children.size(), 2);
+        QVERIFY(children.contains(main.currentScreen()));
+        QVERIFY(children.contains(main.resumeOffer()));
+        QVERIFY(!main.resumeOffer()->isVisible());
     }
 
     void gateShowsWhatTheFlagSays_data()

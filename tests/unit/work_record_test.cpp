@@ -6,6 +6,7 @@
 
 #include "core/failure.h"
 #include "core/jobs/job_spine.h"
+#include "core/jobs/session_jobs.h"
 #include "core/record/work_record.h"
 #include "support/files.h"
 #include "support/test_services.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -228,6 +231,58 @@ private Q_SLOTS:
         }
     }
 
+    // A job with a plan that a quit or a sign-out stopped stays unfinished for the next
+    // start, and the sign-out's clearing keeps it (and only it); one the user stopped ends
+    // as stopped and is never offered. Adopted by the next session, the work goes on under
+    // its own row with its items; the outputs the downloader named are kept once each.
+    void workStoppedByAQuitStaysForTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("corvalo.sqlite"));
+        const QJsonObject plan{{QStringLiteral("videos"), QJsonArray{QStringLiteral("/v/a.mkv")}}};
+        qint64 quit = 0;
+        {
+            Opened first(file);
+            JobSpine spine;
+            first.record.follow(spine.jobs);
+            Job *byUser = spine.jobs.begin(QStringLiteral("Auto Batch 1 เรื่อง"), {}, QStringLiteral("batch"));
+            first.record.setPlan(first.record.idOf(byUser), plan);
+            byUser->end({JobOutcome::Stopped, QStringLiteral("⏹️"), {}});
+            spine.jobs.end(byUser);
+            Job *unplanned = spine.jobs.begin(QStringLiteral("แปลงไฟล์"), {}, QStringLiteral("converter"));
+            Job *byQuit = spine.jobs.begin(QStringLiteral("ดาวน์โหลด 2 รายการ"), {}, QStringLiteral("downloader"));
+            quit = first.record.idOf(byQuit);
+            first.record.setPlan(quit, plan);
+            const qint64 item = first.record.beginItem(quit, {0, QStringLiteral("https://a"), {}, {}, QStringLiteral("/v"), {}, false});
+            for (const char *name : {"/v/a.mp4", "/v/a.mp4", "/v/a.f137.mp4"})
+                first.record.nameItemOutput(item, QString::fromUtf8(name));
+            spine.jobs.refuse(SessionJobs::Refusal::AllStopped);
+            for (Job *job : {unplanned, byQuit}) {
+                job->end({JobOutcome::Stopped, QStringLiteral("⏹️"), {}});
+                spine.jobs.end(job);
+            }
+            first.record.clearAll(); // the sign-out that stopped them
+        }
+        Opened next(file);
+        QVERIFY(next.record.history(0, 10).isEmpty());
+        const UnfinishedWork unfinished = next.record.unfinishedWork();
+        QCOMPARE(unfinished.jobs.size(), 1);
+        QCOMPARE(unfinished.jobs.first().id, quit);
+        QCOMPARE(unfinished.jobs.first().plan, plan);
+        QCOMPARE(unfinished.items.value(0).outputs,
+                 (QStringList{QStringLiteral("/v/a.mp4"), QStringLiteral("/v/a.f137.mp4")}));
+
+        JobSpine spine;
+        next.record.follow(spine.jobs);
+        next.record.adoptNext(quit);
+        Job *resumed = spine.jobs.begin(QStringLiteral("ดาวน์โหลด 2 รายการ"), {}, QStringLiteral("downloader"));
+        QCOMPARE(next.record.idOf(resumed), quit);
+        QVERIFY(next.record.unfinishedWork().jobs.isEmpty()); // this session's own now
+        QCOMPARE(next.record.itemsOf(quit).size(), 1);
+        Job *fresh = spine.jobs.begin(QStringLiteral("อีกงาน"), {}, QStringLiteral("downloader"));
+        QVERIFY(next.record.idOf(fresh) != quit); // adopted once
+    }
+
     // A database at each earlier schema version, made from that version's own
     // statements as it was released, is brought to the newest and keeps its rows; one at
     // the newest opens as it is. Each row: the version, its statements, the rows put in,
@@ -240,7 +295,8 @@ private Q_SLOTS:
         // Version 0: the empty file that a first start, or one killed while it made the
         // file, leaves.
         QTest::newRow("0, an empty file") << 0 << QStringList() << 0;
-        QTest::newRow("1, the newest") << 1 << WorkRecord::migrationTo(1) << 2;
+        QTest::newRow("1, jobs and the intent log") << 1 << WorkRecord::migrationTo(1) << 2;
+        QTest::newRow("2, the newest") << 2 << (WorkRecord::migrationTo(1) + WorkRecord::migrationTo(2)) << 2;
     }
     void migratesFromEveryEarlierVersion()
     {
@@ -266,10 +322,14 @@ private Q_SLOTS:
             QCOMPARE(opened.record.history(0, 10).size(), jobsKept);
             // Every table of the newest schema takes its rows.
             const qint64 job = opened.record.beginJob(QStringLiteral("ytd"), QStringLiteral("new"));
-            QVERIFY(opened.record.beginItem(job, {0, QStringLiteral("a"), {}, {}, QStringLiteral("/v"), {}, false}));
+            const qint64 item = opened.record.beginItem(job, {0, QStringLiteral("a"), {}, {}, QStringLiteral("/v"), {}, false});
+            QVERIFY(item);
+            opened.record.nameItemOutput(item, QStringLiteral("/v/a.mp4"));
+            opened.record.setPlan(job, {{QStringLiteral("total"), 1}});
             QVERIFY(opened.record.beginStep(job, {QStringLiteral("v"), QStringLiteral("f"), QStringLiteral("s"),
                                                   QStringLiteral("o")}));
             QVERIFY(opened.record.isKept());
+            QCOMPARE(opened.record.itemsOf(job).value(0).outputs, QStringList{QStringLiteral("/v/a.mp4")});
         }
         QCOMPARE(userVersion(file), WorkRecord::schemaVersion);
         withDatabase(file, [](QSqlQuery &query) {

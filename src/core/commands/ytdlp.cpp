@@ -7,6 +7,16 @@ bool holdsCredentials(const QString &proxy)
     return proxy.contains(u'@');
 }
 
+QString withoutCredentials(const QString &proxy)
+{
+    if (!holdsCredentials(proxy))
+        return proxy;
+    // Everything between the scheme and the last "@" is the user name and password.
+    const qsizetype scheme = proxy.indexOf(QStringLiteral("://"));
+    const qsizetype at = proxy.lastIndexOf(u'@');
+    return (scheme >= 0 && scheme < at ? proxy.left(scheme + 3) : QString()) + proxy.mid(at + 1);
+}
+
 QStringList download(const DownloadOptions &options)
 {
     QStringList arguments = runIn(options.folder, downloadsFolder, ytdlpImage);

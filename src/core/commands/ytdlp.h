@@ -41,6 +41,8 @@ struct DownloadOptions
 // the part of an address before its host ends with "@", and nothing else in a proxy's
 // address holds one.
 bool holdsCredentials(const QString &proxy);
+// The proxy's address without its user name and password (what may be kept or shown).
+QString withoutCredentials(const QString &proxy);
 
 // The image (with the private folder's mount before it, when there is one), the proxy,
 // the format choice, "--ignore-config" (no configuration file but the private one is

@@ -6,6 +6,7 @@
 #include "core/platform/file_panels.h"
 #include "core/platform/notices.h"
 #include "core/platform/url_opener.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
 #include "core/session/credential_store.h"
 #include "core/session/preferences_store.h"
@@ -81,6 +82,7 @@ struct AbsentAdapters
     AbsentUrlOpener urls;
     JobSpine spine;
     WorkRecord record; // keeps nothing
+    Resumption resumption{record, spine.runner, credentials}; // offers nothing
     AbsentNavigator navigator;
 };
 

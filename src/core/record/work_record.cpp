@@ -1,5 +1,6 @@
 #include "core/record/work_record.h"
 
+#include "core/commands/ytdlp.h"
 #include "core/jobs/session_jobs.h"
 #include "core/platform/notices.h"
 
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
+
+#include <utility>
 
 namespace corvalo {
 
@@ -69,21 +72,6 @@ QStringList outputsOf(const QString &text)
     return outputs;
 }
 
-// A proxy's address without its user name and password.
-QString proxyWithoutCredentials(const QString &proxy)
-{
-    const QUrl url(proxy);
-    if (!url.isValid() || url.host().isEmpty())
-        return proxy.contains(u'@') ? proxy.mid(proxy.lastIndexOf(u'@') + 1) : proxy;
-    return url.adjusted(QUrl::RemoveUserInfo).toString();
-}
-
-bool hasCredentials(const QString &proxy)
-{
-    const QUrl url(proxy);
-    return (url.isValid() && !url.userInfo().isEmpty()) || proxy.contains(u'@');
-}
-
 // The schema, one list of statements per version: index N makes version N + 1 from
 // version N. A later version appends a list here and never changes an earlier one.
 const QList<QStringList> &migrations()
@@ -130,8 +118,14 @@ const QList<QStringList> &migrations()
                            " outcome TEXT)"),
             QStringLiteral("CREATE INDEX batch_steps_by_job ON batch_steps (job)"),
         },
+        // 2: what a job was to do, for its resumption (its plan, as JSON), and the files
+        // each download item names as it writes them.
+        {
+            QStringLiteral("ALTER TABLE jobs ADD COLUMN plan TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE download_items ADD COLUMN outputs TEXT NOT NULL DEFAULT '[]'"),
+        },
     };
-    static_assert(WorkRecord::schemaVersion == 1, "a new version adds its migration above");
+    static_assert(WorkRecord::schemaVersion == 2, "a new version adds its migration above");
     return all;
 }
 
@@ -146,7 +140,7 @@ bool hasDatabaseHeader(const QString &path)
 }
 
 const QString jobColumns = QStringLiteral(
-    "id, session, tool, description, started, ended, outcome, summary, explanation, outputs, not_run");
+    "id, session, tool, description, started, ended, outcome, summary, explanation, outputs, not_run, plan");
 
 } // namespace
 
@@ -363,17 +357,34 @@ void WorkRecord::checkpoint()
 void WorkRecord::follow(SessionJobs &jobs)
 {
     connect(&jobs, &SessionJobs::jobBegan, this, [this](Job *job) {
-        const qint64 id = beginJob(job->tool(), job->description());
+        qint64 id = 0;
+        if (m_adoptNext != 0) {
+            // Work of an earlier session goes on as this job, under the same row.
+            id = std::exchange(m_adoptNext, 0);
+            if (const auto query = run(QStringLiteral("UPDATE jobs SET session = ?, description = ?, started = ?,"
+                                                      " ended = NULL, outcome = NULL WHERE id = ?"),
+                                       {m_session, job->description(), now(), id}))
+                query->finish();
+            else
+                id = 0;
+        } else {
+            id = beginJob(job->tool(), job->description());
+        }
         if (id == 0)
             return;
         m_ids.insert(job, id);
         connect(job, &QObject::destroyed, this, [this, job] { m_ids.remove(job); });
     });
-    connect(&jobs, &SessionJobs::jobEnded, this, [this](Job *job) {
+    connect(&jobs, &SessionJobs::jobEnded, this, [this, &jobs](Job *job) {
         const qint64 id = m_ids.take(job);
+        const bool planned = m_planned.remove(id);
         if (id == 0)
             return;
         const JobEnd end = job->ending().value_or(JobEnd{JobOutcome::Done, job->description(), {}});
+        // Work stopped by a quit or a sign-out (not by the user's "หยุด") stays unfinished,
+        // so that the next start offers it, where it has a plan to go on with.
+        if (planned && end.outcome == JobOutcome::Stopped && jobs.refuses(SessionJobs::Refusal::AllStopped))
+            return;
         QStringList outputs;
         if (const std::optional<QString> output = job->output())
             outputs.append(*output);
@@ -398,6 +409,22 @@ void WorkRecord::endJob(qint64 id, const JobEnd &end, const QStringList &outputs
         query->finish();
 }
 
+void WorkRecord::setPlan(qint64 job, const QJsonObject &plan)
+{
+    if (job == 0)
+        return;
+    if (const auto query = run(QStringLiteral("UPDATE jobs SET plan = ? WHERE id = ?"),
+                               {QString::fromUtf8(QJsonDocument(plan).toJson(QJsonDocument::Compact)), job})) {
+        query->finish();
+        m_planned.insert(job);
+    }
+}
+
+void WorkRecord::adoptNext(qint64 job)
+{
+    m_adoptNext = job;
+}
+
 qint64 WorkRecord::beginItem(qint64 job, const DownloadItem &item)
 {
     if (job == 0)
@@ -405,7 +432,7 @@ qint64 WorkRecord::beginItem(qint64 job, const DownloadItem &item)
     return insert(QStringLiteral("INSERT INTO download_items (job, position, address, quality, container, folder,"
                                  " proxy, proxy_had_credentials, began) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {job, item.position, item.address, item.quality, item.container, item.folder,
-                   proxyWithoutCredentials(item.proxy), item.proxyHadCredentials || hasCredentials(item.proxy), now()});
+                   commands::withoutCredentials(item.proxy), item.proxyHadCredentials || commands::holdsCredentials(item.proxy), now()});
 }
 
 void WorkRecord::endItem(qint64 item, JobOutcome outcome)
@@ -414,6 +441,17 @@ void WorkRecord::endItem(qint64 item, JobOutcome outcome)
         return;
     if (const auto query = run(QStringLiteral("UPDATE download_items SET ended = ?, outcome = ? WHERE id = ?"),
                                {now(), outcomeWord(outcome), item}))
+        query->finish();
+}
+
+void WorkRecord::nameItemOutput(qint64 item, const QString &path)
+{
+    if (item == 0 || path.isEmpty())
+        return;
+    if (const auto query = run(QStringLiteral("UPDATE download_items SET outputs = json_insert(outputs, '$[#]', ?)"
+                                              " WHERE id = ? AND NOT EXISTS"
+                                              " (SELECT 1 FROM json_each(download_items.outputs) WHERE value = ?)"),
+                               {path, item, path}))
         query->finish();
 }
 
@@ -454,6 +492,7 @@ QList<RecordedJob> WorkRecord::jobs(const QString &sql, const QVariantList &valu
         job.explanation = query->value(8).toString();
         job.outputs = outputsOf(query->value(9).toString());
         job.notRun = query->value(10).toInt();
+        job.plan = QJsonDocument::fromJson(query->value(11).toString().toUtf8()).object();
         found.append(job);
     }
     query->finish();
@@ -468,50 +507,83 @@ QList<RecordedJob> WorkRecord::history(int offset, int limit)
                 {m_session, limit, offset});
 }
 
+namespace {
+void readStep(const QSqlQuery &query, RecordedStep &step)
+{
+    step.id = query.value(0).toLongLong();
+    step.job = query.value(1).toLongLong();
+    step.began = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong());
+    step.ended = timeOf(query.value(3));
+    step.outcome = outcomeOf(query.value(4));
+}
+const QString itemColumns = QStringLiteral("i.id, i.job, i.began, i.ended, i.outcome, i.position, i.address, i.quality,"
+                                           " i.container, i.folder, i.proxy, i.proxy_had_credentials, i.outputs");
+const QString stepColumns = QStringLiteral("s.id, s.job, s.began, s.ended, s.outcome, s.video, s.folder, s.step,"
+                                           " s.output");
+} // namespace
+
+QList<RecordedItem> WorkRecord::items(const QString &sql, const QVariantList &values)
+{
+    QList<RecordedItem> found;
+    if (const auto query = run(sql, values)) {
+        while (query->next()) {
+            RecordedItem item;
+            readStep(*query, item);
+            item.item = {query->value(5).toInt(),    query->value(6).toString(), query->value(7).toString(),
+                         query->value(8).toString(), query->value(9).toString(), query->value(10).toString(),
+                         query->value(11).toBool()};
+            item.outputs = outputsOf(query->value(12).toString());
+            found.append(item);
+        }
+        query->finish();
+    }
+    return found;
+}
+
+QList<RecordedBatchStep> WorkRecord::steps(const QString &sql, const QVariantList &values)
+{
+    QList<RecordedBatchStep> found;
+    if (const auto query = run(sql, values)) {
+        while (query->next()) {
+            RecordedBatchStep step;
+            readStep(*query, step);
+            step.step = {query->value(5).toString(), query->value(6).toString(), query->value(7).toString(),
+                         query->value(8).toString()};
+            found.append(step);
+        }
+        query->finish();
+    }
+    return found;
+}
+
 UnfinishedWork WorkRecord::unfinishedWork()
 {
     UnfinishedWork work;
     work.jobs = jobs(QStringLiteral("SELECT ") + jobColumns
                          + QStringLiteral(" FROM jobs WHERE session <> ? AND ended IS NULL ORDER BY id"),
                      {m_session});
-    auto stepOf = [](const QSqlQuery &query, RecordedStep &step) {
-        step.id = query.value(0).toLongLong();
-        step.job = query.value(1).toLongLong();
-        step.began = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong());
-        step.ended = timeOf(query.value(3));
-        step.outcome = outcomeOf(query.value(4));
-    };
-    if (const auto query = run(QStringLiteral(
-                                   "SELECT i.id, i.job, i.began, i.ended, i.outcome, i.position, i.address, i.quality,"
-                                   " i.container, i.folder, i.proxy, i.proxy_had_credentials FROM download_items i"
-                                   " JOIN jobs j ON j.id = i.job WHERE j.session <> ? AND j.ended IS NULL"
-                                   " AND i.ended IS NULL ORDER BY i.id"),
-                               {m_session})) {
-        while (query->next()) {
-            RecordedItem item;
-            stepOf(*query, item);
-            item.item = {query->value(5).toInt(),    query->value(6).toString(), query->value(7).toString(),
-                         query->value(8).toString(), query->value(9).toString(), query->value(10).toString(),
-                         query->value(11).toBool()};
-            work.items.append(item);
-        }
-        query->finish();
-    }
-    if (const auto query = run(
-            QStringLiteral("SELECT s.id, s.job, s.began, s.ended, s.outcome, s.video, s.folder, s.step, s.output"
-                           " FROM batch_steps s JOIN jobs j ON j.id = s.job WHERE j.session <> ?"
-                           " AND j.ended IS NULL AND s.ended IS NULL ORDER BY s.id"),
-            {m_session})) {
-        while (query->next()) {
-            RecordedBatchStep step;
-            stepOf(*query, step);
-            step.step = {query->value(5).toString(), query->value(6).toString(), query->value(7).toString(),
-                         query->value(8).toString()};
-            work.steps.append(step);
-        }
-        query->finish();
-    }
+    work.items = items(QStringLiteral("SELECT ") + itemColumns
+                           + QStringLiteral(" FROM download_items i JOIN jobs j ON j.id = i.job WHERE j.session <> ?"
+                                            " AND j.ended IS NULL AND i.ended IS NULL ORDER BY i.id"),
+                       {m_session});
+    work.steps = steps(QStringLiteral("SELECT ") + stepColumns
+                           + QStringLiteral(" FROM batch_steps s JOIN jobs j ON j.id = s.job WHERE j.session <> ?"
+                                            " AND j.ended IS NULL AND s.ended IS NULL ORDER BY s.id"),
+                       {m_session});
     return work;
+}
+
+QList<RecordedItem> WorkRecord::itemsOf(qint64 job)
+{
+    return items(QStringLiteral("SELECT ") + itemColumns
+                     + QStringLiteral(" FROM download_items i WHERE i.job = ? ORDER BY i.id"),
+                 {job});
+}
+
+QList<RecordedBatchStep> WorkRecord::stepsOf(qint64 job)
+{
+    return steps(QStringLiteral("SELECT ") + stepColumns + QStringLiteral(" FROM batch_steps s WHERE s.job = ? ORDER BY s.id"),
+                 {job});
 }
 
 void WorkRecord::clearEnded()
@@ -523,9 +595,12 @@ void WorkRecord::clearEnded()
 
 void WorkRecord::clearAll()
 {
-    if (const auto query = run(QStringLiteral("DELETE FROM jobs"), {}))
+    // Work that a sign-out stopped stays until the next start offers it (see follow()):
+    // what it keeps is what its resumption needs, the rest goes.
+    if (const auto query = run(QStringLiteral("DELETE FROM jobs WHERE ended IS NOT NULL OR plan = ''"), {}))
         query->finish();
     m_ids.clear();
+    m_planned.clear();
 }
 
 } // namespace corvalo

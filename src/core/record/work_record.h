@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,6 +38,7 @@ struct RecordedJob
     QString explanation;               // the "💡" line, when a rule knew the failure
     QStringList outputs;               // what it made, for "เปิดโฟลเดอร์"
     int notRun = 0;                    // queued items left undone when its screen was left
+    QJsonObject plan;                  // what it was to do, for its resumption (see WorkRecord::setPlan)
 };
 
 // What a step of a job will write, and how it ended: one item of a download queue or
@@ -80,6 +83,7 @@ struct BatchStep
 struct RecordedItem : RecordedStep
 {
     DownloadItem item;
+    QStringList outputs; // the files the downloader named as it wrote them
 };
 
 struct RecordedBatchStep : RecordedStep
@@ -118,7 +122,7 @@ class WorkRecord : public QObject
     Q_OBJECT
 public:
     // The schema this program writes, kept in PRAGMA user_version.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     // The notice shown when a damaged file was moved aside, followed by its new path.
     inline static const QString movedAsideNotice = QStringLiteral(
@@ -160,6 +164,15 @@ public:
     // The id under which `job` (one that `follow` saw begin) is recorded; 0 for another.
     qint64 idOf(const Job *job) const { return m_ids.value(job, 0); }
 
+    // What the job `id` is to do, as the screen that runs it can go on with it (a download
+    // queue's addresses and choices, an Auto Batch's videos and options), never a secret.
+    // A job with a plan that a quit or a sign-out stops stays unfinished, for the next
+    // start to offer; stopped by the user, it ends as any other.
+    void setPlan(qint64 job, const QJsonObject &plan);
+    // The next job that `follow` sees begin goes on with the earlier session's job `id`
+    // instead of a row of its own: its items and steps stay with it.
+    void adoptNext(qint64 id);
+
     // -- Download items (the downloader calls these for each address of its queue) --
     // The item is about to start: what it downloads and where. The proxy's user name and
     // password are dropped here whatever the caller passes; only whether there were
@@ -167,6 +180,8 @@ public:
     qint64 beginItem(qint64 job, const DownloadItem &item);
     // The item ended: Done (downloaded), Failed or Stopped.
     void endItem(qint64 item, JobOutcome outcome);
+    // The downloader named `path` as a file it writes for the item (kept once).
+    void nameItemOutput(qint64 item, const QString &path);
 
     // -- Batch steps (Auto Batch calls these for each step of each video) --
     // The step is about to start and will write `step.output`. Returns its id (0 when
@@ -178,6 +193,9 @@ public:
     // -- Queries --
     // What earlier program sessions began and never ended (see UnfinishedWork).
     UnfinishedWork unfinishedWork();
+    // Every item and every step the job `job` recorded, ended or not, oldest first.
+    QList<RecordedItem> itemsOf(qint64 job);
+    QList<RecordedBatchStep> stepsOf(qint64 job);
     // Earlier sessions' ended jobs, newest first: `limit` of them from `offset` on.
     QList<RecordedJob> history(int offset, int limit);
 
@@ -185,7 +203,8 @@ public:
     // Forgets every ended job of every session with its items and steps; running jobs
     // (and an earlier session's unfinished ones, kept for their resumption) stay.
     void clearEnded();
-    // Forgets everything: the sign-out clears the account's history.
+    // Forgets everything but the work a sign-out stopped, which the next start offers to
+    // go on with: the sign-out clears the account's history.
     void clearAll();
 
     // The statements that make each version from the one before: index N makes N + 1.
@@ -208,6 +227,8 @@ private:
     // window's thread.
     static constexpr int writesPerCheckpoint = 200;
     QList<RecordedJob> jobs(const QString &sql, const QVariantList &values);
+    QList<RecordedItem> items(const QString &sql, const QVariantList &values);
+    QList<RecordedBatchStep> steps(const QString &sql, const QVariantList &values);
 
     QString m_file;
     QString m_connection;
@@ -218,6 +239,8 @@ private:
     bool m_newerSchema = false; // the file was written by a later program: left as it is
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<const Job *, qint64> m_ids;
+    QSet<qint64> m_planned; // this session's jobs with a plan
+    qint64 m_adoptNext = 0;
     int m_writesSinceCheckpoint = 0;
     QThreadPool m_checkpoints; // one thread, for checkpoint()
 };

@@ -1,6 +1,7 @@
 #include "core/screens/batch_screen_state.h"
 
 #include "core/paths.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
 #include "core/commands/docker.h"
 #include "core/commands/ffmpeg.h"
@@ -23,6 +24,11 @@
 #include "core/session/preferences_store.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <QPointer>
 
 namespace corvalo {
@@ -97,6 +103,15 @@ QStringList mediaInfoArguments(const Item &item)
     return mediainfo::reportArguments(paths::join(item.titleFolder, item.videoName));
 }
 
+QStringList stepNames(bool withMediaInfo)
+{
+    QStringList names{QStringLiteral("move"), QStringLiteral("thumbnail"), QStringLiteral("torrent"),
+                      QStringLiteral("poster")};
+    if (withMediaInfo)
+        names.append(QStringLiteral("mediainfo"));
+    return names;
+}
+
 QString failedSummary(qsizetype total, qsizetype failed)
 {
     return QStringLiteral(
@@ -116,6 +131,13 @@ BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
     _autoPieceSize = services.preferences->boolValue(PreferencesStore::batchAutoPieceSizeKey).value_or(false);
     _source = torrent::storedSource(*services.preferences);
     _loadInitialData();
+    // Work of an earlier session handed here goes on, now or when it is handed.
+    connect(services.resumption, &Resumption::handed, this, [this](const QString &tool) {
+        if (tool == Resumption::batchTool)
+            _resumeHanded();
+    });
+    if (services.resumption->isHandedTo(Resumption::batchTool))
+        QMetaObject::invokeMethod(this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -186,15 +208,79 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     const bool kept = co_await m_announce->keepForRun(announce);
     if (!kept || !self)
         co_return;
-    // Each video, where it is and where its turn moves it: no other job may take one.
+    // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QStringList videos = _selectedFiles;
+    const RunOptions options{_withMediaInfo, _autoPieceSize, trimmed(_source)};
+    const StepRecords afresh;
+    co_await runBatch(videos, announce, options, afresh, 0);
+}
+
+namespace {
+// What a run is to do, as the record keeps it for its resumption: the videos and the
+// options (the announce URL stays in the preferences, where the screen keeps it).
+QJsonObject planOf(const QStringList &videos, bool withMediaInfo, bool autoPieceSize, const QString &source)
+{
+    return {{QStringLiteral("videos"), QJsonArray::fromStringList(videos)},
+            {QStringLiteral("withMediaInfo"), withMediaInfo},
+            {QStringLiteral("autoPieceSize"), autoPieceSize},
+            {QStringLiteral("source"), source}};
+}
+} // namespace
+
+QCoro::Task<> BatchScreenState::_resumeHanded()
+{
+    QPointer<BatchScreenState> self(this);
+    Resumption &resumption = *m_services.resumption;
+    if (_isProcessing || !resumption.isHandedTo(Resumption::batchTool))
+        co_return;
+    co_await m_announce->loadStored();
+    if (!self || _isProcessing)
+        co_return;
+    const std::optional<RecordedJob> work = resumption.take(Resumption::batchTool);
+    if (!work)
+        co_return;
+    if (refusedByRunner()) {
+        resumption.giveBack(*work);
+        co_return;
+    }
+    const QString announce = m_announce->trimmedText();
+    if (announce.isEmpty()) {
+        // Nothing can be made without it: the work is offered again.
+        resumption.giveBack(*work);
+        m_services.notices->show(noAnnounceText);
+        co_return;
+    }
+    QStringList videos;
+    for (const QJsonValue &video : work->plan.value(QStringLiteral("videos")).toArray())
+        videos.append(video.toString());
+    const RunOptions options{work->plan.value(QStringLiteral("withMediaInfo")).toBool(),
+                             work->plan.value(QStringLiteral("autoPieceSize")).toBool(),
+                             work->plan.value(QStringLiteral("source")).toString()};
+    StepRecords recorded;
+    for (const RecordedBatchStep &step : m_services.record->stepsOf(work->id))
+        recorded[step.step.video].insert(step.step.step, step); // the last record of each step wins
+    update([&] {
+        _logs->append(separator);
+        _logs->append(resumedLine);
+    });
+    co_await runBatch(videos, announce, options, recorded, work->id);
+}
+
+QCoro::Task<> BatchScreenState::runBatch(QStringList videos, QString announce, RunOptions options,
+                                         StepRecords recorded, qint64 resumes)
+{
+    QPointer<BatchScreenState> self(this);
+    // Each video, where it is and where its turn moves it: no other job may take one.
     Claims claims;
     for (const QString &video : videos) {
         const batch::Item item = batch::item(video);
         claims.writes << video << paths::join(item.titleFolder, item.videoName);
     }
-    if (refuseClaimed(claims))
+    if (refuseClaimed(claims)) {
+        if (resumes != 0)
+            m_services.resumption->giveBack(resumes);
         co_return;
+    }
 
     update([&] {
         _isProcessing = true;
@@ -204,10 +290,12 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
     auto tally = std::make_shared<Tally>();
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QString what = QStringLiteral("Auto Batch %1 เรื่อง").arg(videos.size());
-    const RunOptions options{_withMediaInfo, _autoPieceSize, trimmed(_source)};
-    const JobBody body = [this, videos, announce, options, tally](Job *job) {
-        return processAll(videos, announce, options, job, tally);
+    const JobBody body = [this, videos, announce, options, tally, recorded](Job *job) {
+        return processAll(videos, announce, options, job, tally, recorded);
     };
+    // A resumed run goes on under the earlier session's record of it.
+    if (resumes != 0)
+        m_services.record->adoptNext(resumes);
     const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
@@ -215,7 +303,10 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         // A failure of the batch itself (a tool that could not be fetched): no video was
         // taken, all stay chosen.
         _reportFailure(end.failure, QStringLiteral("❌ "));
-        update([&] { _isProcessing = false; });
+        update([&] {
+            _selectedFiles = videos;
+            _isProcessing = false;
+        });
         co_return;
     }
     if (end.stopped) {
@@ -238,9 +329,12 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
 }
 
 QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce, RunOptions options, Job *job,
-                                           std::shared_ptr<Tally> tally)
+                                           std::shared_ptr<Tally> tally, StepRecords recorded)
 {
     const bool withMediaInfo = options.withMediaInfo;
+    // A quit or a sign-out leaves the run to go on at the next start.
+    m_services.record->setPlan(m_services.record->idOf(job),
+                               planOf(videos, withMediaInfo, options.autoPieceSize, options.source));
     QPointer<BatchScreenState> self(this);
     const qsizetype count = videos.size();
     const int perVideo = batch::stepsPerVideo(withMediaInfo);
@@ -279,10 +373,35 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             job->setProgress({reading.percent, reading.secondsLeft, position});
         };
         tally->started = i + 1;
+        // A resumed run: a video whose turn ended in the earlier session is not taken again.
+        const QHash<QString, RecordedBatchStep> earlier = recorded.value(videos.at(i));
+        const auto ended = [&](JobOutcome outcome) {
+            return std::any_of(earlier.begin(), earlier.end(), [&](const RecordedBatchStep &step) {
+                return step.outcome == outcome;
+            });
+        };
+        const QStringList stepNames = batch::stepNames(withMediaInfo);
+        const bool allDone = !earlier.isEmpty()
+                             && std::all_of(stepNames.begin(), stepNames.end(), [&](const QString &name) {
+                                    return earlier.value(name).outcome == JobOutcome::Done;
+                                });
+        if (ended(JobOutcome::Failed) || allDone) {
+            if (allDone) {
+                tally->lastTitleFolder = item.titleFolder;
+            } else {
+                ++failed;
+            }
+            stepsDone = int(i + 1) * perVideo;
+            update([&] {
+                _logs->append(allDone ? QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: ") + item.title
+                                      : QStringLiteral("⏭️ ล้มเหลวไปแล้วในครั้งก่อน: ") + item.title);
+            });
+            continue;
+        }
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
         const std::optional<Failure> failed_ = co_await failureOf(
-            prepare(item, videos.at(i), announce, options, job, stepDone));
+            prepare(item, videos.at(i), announce, options, job, stepDone, earlier));
         std::optional<QString> failure;
         std::optional<QString> explanation;
         if (failed_) {
@@ -329,7 +448,7 @@ void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Ta
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                                        std::function<void()> stepDone)
+                                        std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier)
 {
     QPointer<BatchScreenState> self(this);
     ContainerRunner &runner = *m_services.runner;
@@ -344,11 +463,27 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         if (self)
             update([&] { _logs->append(line); });
     };
+    // Of a resumed video: a step that ended well is not run again; one that was under way
+    // when the earlier session ended loses what it wrote (the record says the step was
+    // making it, and refused to start over anything there) and runs again.
+    const auto doneBefore = [&](const QString &step) {
+        return earlier.value(step).outcome == JobOutcome::Done;
+    };
+    const auto removeUnfinished = [&](const QString &step) {
+        const auto found = earlier.constFind(step);
+        if (found != earlier.constEnd() && !found->ended)
+            files::removeStoppedOutput(found->step.output, false);
+    };
     // A step's output that is there already is never replaced: the video's turn ends.
     // So what a stopped step leaves under that name is its own incomplete file: it goes.
     const auto run = [&](const QString &step, const QString &output,
                          const QStringList &arguments) -> QCoro::Task<RunResult> {
         const QString path = paths::join(item.titleFolder, output);
+        if (doneBefore(step)) {
+            stepDone();
+            co_return RunResult{};
+        }
+        removeUnfinished(step);
         files::refuseExisting(path, QStringLiteral("make \"%1\"").arg(output));
         const qint64 recorded = beginStep(step, path);
         RunResult result;
@@ -373,14 +508,22 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     if (files::ensureFolder(item.titleFolder))
         report(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
     const QString moved = paths::join(item.titleFolder, item.videoName);
-    const qint64 recordedMove = beginStep(QStringLiteral("move"), moved);
-    try {
-        files::moveWithoutReplacing(video, moved, QStringLiteral("move \"%1\"").arg(item.videoName));
-    } catch (const Failure &) {
-        record.endStep(recordedMove, JobOutcome::Failed);
-        throw;
+    // A resumed video that the earlier session moved (the move recorded as done, or begun
+    // and found done: the video is in its title folder and no longer where it was) is
+    // never moved twice.
+    const bool movedBefore = doneBefore(QStringLiteral("move"))
+                             || (earlier.contains(QStringLiteral("move")) && !QFileInfo::exists(video)
+                                 && QFileInfo::exists(moved));
+    if (!movedBefore) {
+        const qint64 recordedMove = beginStep(QStringLiteral("move"), moved);
+        try {
+            files::moveWithoutReplacing(video, moved, QStringLiteral("move \"%1\"").arg(item.videoName));
+        } catch (const Failure &) {
+            record.endStep(recordedMove, JobOutcome::Failed);
+            throw;
+        }
+        record.endStep(recordedMove, JobOutcome::Done);
     }
-    record.endStep(recordedMove, JobOutcome::Done);
     report(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
     report(QStringLiteral(
         "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
@@ -422,6 +565,12 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         const QString name = batch::mediaInfoName(item);
         const QString path = paths::join(item.titleFolder, name);
         const QString action = QStringLiteral("make \"%1\"").arg(name);
+        if (doneBefore(QStringLiteral("mediainfo"))) {
+            stepDone();
+            report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);
+            co_return;
+        }
+        removeUnfinished(QStringLiteral("mediainfo"));
         files::refuseExisting(path, action);
         const qint64 recorded = beginStep(QStringLiteral("mediainfo"), path);
         RunResult ran;

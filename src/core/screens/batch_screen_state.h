@@ -2,6 +2,9 @@
 
 #include "core/services.h"
 #include "core/log_screen_state.h"
+#include "core/record/work_record.h"
+
+#include <QHash>
 
 #include <QCoroTask>
 #include <QStringList>
@@ -50,6 +53,9 @@ QStringList posterArguments(const Item &item);
 // tool's output.
 QStringList mediaInfoArguments(const Item &item);
 
+// The names under which the record keeps a video's steps, in their order.
+QStringList stepNames(bool withMediaInfo);
+
 // The summary of a run in which `failed` of `total` videos failed (the log's closing
 // line stays the same for every run): "Auto Batch เสร็จ 2 จาก 3 เรื่อง, ล้มเหลว 1".
 QString failedSummary(qsizetype total, qsizetype failed);
@@ -95,6 +101,16 @@ public:
     // remembered likewise.
     void _setSource(const QString &text);
 
+    // Goes on with the Auto Batch of an earlier session handed to this screen (see
+    // Resumption), when one is and no run is under way: the videos of its plan, with the
+    // options it had and the announce URL kept now. Steps that ended are not run again; a
+    // step under way loses its partial output and runs again; a video found in its title
+    // folder is not moved again.
+    QCoro::Task<> _resumeHanded();
+
+    // The line that opens a resumed run.
+    inline static const QString resumedLine = QStringLiteral("🔄 ทำ Auto Batch ต่อจากครั้งก่อน");
+
     // "เลือกไว้ 3 ไฟล์ เตรียมพร้อมลุย!", or the text for none chosen.
     static QString countText(qsizetype count);
 
@@ -111,6 +127,14 @@ private:
         QString source; // trimmed
     };
 
+    // What the record says of each video of a resumed run: its steps' last records, by
+    // step name; empty for a run that starts afresh.
+    using StepRecords = QHash<QString, QHash<QString, RecordedBatchStep>>;
+
+    // The run itself, afresh or resumed (`recorded` holds the steps of the earlier session).
+    QCoro::Task<> runBatch(QStringList videos, QString announce, RunOptions options, StepRecords recorded,
+                           qint64 resumes);
+
     // What a run got through so far.
     struct Tally
     {
@@ -121,7 +145,7 @@ private:
     // Every video's turn in order, reporting progress by finished steps and keeping its
     // `tally`. Throws JobStopped once `job` is stopped.
     QCoro::Task<> processAll(QStringList videos, QString announce, RunOptions options, Job *job,
-                             std::shared_ptr<Tally> tally);
+                             std::shared_ptr<Tally> tally, StepRecords recorded);
     // One video's turn: its folder, the move, then the three tools (four with the media
     // report), each refused when its output is already there. Runs to its end even when the state goes meanwhile,
     // unless the job is stopped: then the tool in flight ends, its incomplete output is removed, and no further step
@@ -132,8 +156,9 @@ private:
     static void leftUndone(Job *job, int notRun, const std::shared_ptr<Tally> &tally, qsizetype failed,
                            const QString &lastExplanation);
     // A tool run that fails throws its Failure with the explanation a rule gives it.
+    // `earlier` are the video's steps of an earlier session, when it is resumed.
     QCoro::Task<> prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                          std::function<void()> stepDone);
+                          std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier);
 
     AnnounceUrlState *m_announce;
 };

@@ -1,7 +1,9 @@
 #include "core/screens/ytd_screen_state.h"
 
 #include "core/paths.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
+#include "core/session/credential_store.h"
 #include "core/commands/ytdlp.h"
 #include "core/files/private_folder.h"
 #include "core/session/preferences_store.h"
@@ -17,6 +19,8 @@
 #include "core/screens/ytd_cookies.h"
 #include "core/log/live_log.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -116,6 +120,13 @@ YtdScreenState::YtdScreenState(Services &services, QObject *parent)
     , _formats(ytd::formats())
     , _cookiesFile(services.preferences->textValue(PreferencesStore::cookiesFileKey))
 {
+    // A queue of an earlier session handed here goes on, now or when it is handed.
+    connect(services.resumption, &Resumption::handed, this, [this](const QString &tool) {
+        if (tool == Resumption::downloaderTool)
+            _resumeHanded();
+    });
+    if (services.resumption->isHandedTo(Resumption::downloaderTool))
+        QMetaObject::invokeMethod(this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> YtdScreenState::_pickDirectory()
@@ -174,9 +185,9 @@ void YtdScreenState::_selectFormat(const QString &format)
 
 QCoro::Task<> YtdScreenState::_startDownload()
 {
-    const QStringList queue = ytd::downloadQueue(_urlField);
+    const QStringList addresses = ytd::downloadQueue(_urlField);
     const QString proxy = trimmed(_proxyField);
-    if (queue.isEmpty()) {
+    if (addresses.isEmpty()) {
         m_services.notices->show(noAddressNotice);
         co_return;
     }
@@ -195,51 +206,214 @@ QCoro::Task<> YtdScreenState::_startDownload()
     }
     if (refusedByRunner())
         co_return;
+    QueueRun run;
+    run.total = addresses.size();
+    run.proxy = proxy;
+    run.cookiesFile = cookiesFile;
+    run.followChoices = true;
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        run.items.append({int(i), addresses.at(i), _selectedQuality, _selectedFormat, *_outputDirectory, proxy,
+                          commands::holdsCredentials(proxy)});
+    co_await runQueue(std::move(run));
+}
+
+namespace {
+// What a queue is to do, as the record keeps it for its resumption: its addresses with
+// the choices they had when it started. The proxy's user name and password stay out of
+// it (the keychain keeps the proxy for the resumption, see Resumption::proxyEntry).
+QJsonObject planOf(qsizetype total, const QList<DownloadItem> &items, const QString &proxy,
+                   const std::optional<QString> &cookiesFile)
+{
+    QJsonArray list;
+    for (const DownloadItem &item : items)
+        list.append(QJsonObject{{QStringLiteral("position"), item.position},
+                                {QStringLiteral("address"), item.address},
+                                {QStringLiteral("quality"), item.quality},
+                                {QStringLiteral("container"), item.container},
+                                {QStringLiteral("folder"), item.folder}});
+    QJsonObject plan{{QStringLiteral("total"), qint64(total)},
+                     {QStringLiteral("items"), list},
+                     {QStringLiteral("proxy"), commands::withoutCredentials(proxy)},
+                     {QStringLiteral("proxyHadCredentials"), commands::holdsCredentials(proxy)}};
+    if (cookiesFile)
+        plan.insert(QStringLiteral("cookies"), *cookiesFile);
+    return plan;
+}
+
+QCoro::Task<> keepProxy(CredentialStore *credentials, qint64 job, QString proxy)
+{
+    try {
+        co_await credentials->write(Resumption::proxyEntry(job), proxy);
+    } catch (const Failure &) {
+        // No keychain: a resumption goes on without the proxy's password.
+    }
+}
+
+QCoro::Task<> forgetProxy(CredentialStore *credentials, qint64 job)
+{
+    try {
+        co_await credentials->remove(Resumption::proxyEntry(job));
+    } catch (const Failure &) {
+    }
+}
+} // namespace
+
+QCoro::Task<> YtdScreenState::_resumeHanded()
+{
+    QPointer<YtdScreenState> self(this);
+    Resumption &resumption = *m_services.resumption;
+    if (_isDownloading)
+        co_return;
+    const std::optional<RecordedJob> work = resumption.take(Resumption::downloaderTool);
+    if (!work)
+        co_return;
+    if (refusedByRunner()) {
+        resumption.giveBack(*work);
+        co_return;
+    }
+    const QJsonObject &plan = work->plan;
+    QueueRun run;
+    run.resumes = work->id;
+    run.total = plan.value(QStringLiteral("total")).toInteger();
+    run.proxy = plan.value(QStringLiteral("proxy")).toString();
+    if (plan.value(QStringLiteral("proxyHadCredentials")).toBool()) {
+        CredentialStore *credentials = m_services.credentials;
+        std::optional<QString> kept;
+        try {
+            const QString entry = Resumption::proxyEntry(work->id);
+            kept = co_await credentials->read(entry);
+        } catch (const Failure &) {
+        }
+        if (!self)
+            co_return;
+        if (kept)
+            run.proxy = *kept;
+    }
+    if (plan.contains(QStringLiteral("cookies")))
+        run.cookiesFile = plan.value(QStringLiteral("cookies")).toString();
+    // How each address of the earlier session ended, by its place in the queue: the last
+    // record of each.
+    QHash<int, std::optional<JobOutcome>> ended;
+    for (const RecordedItem &item : m_services.record->itemsOf(work->id))
+        ended.insert(item.item.position, item.outcome);
+    for (const QJsonValue &value : plan.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const int position = item.value(QStringLiteral("position")).toInt();
+        const std::optional<JobOutcome> outcome = ended.value(position);
+        if (outcome == JobOutcome::Done) {
+            ++run.doneBefore;
+            continue;
+        }
+        if (outcome == JobOutcome::Failed) {
+            ++run.failedBefore;
+            continue;
+        }
+        run.items.append({position, item.value(QStringLiteral("address")).toString(),
+                          item.value(QStringLiteral("quality")).toString(),
+                          item.value(QStringLiteral("container")).toString(),
+                          item.value(QStringLiteral("folder")).toString(), run.proxy,
+                          commands::holdsCredentials(run.proxy)});
+    }
+    co_await runQueue(std::move(run));
+}
+
+QCoro::Task<> YtdScreenState::runQueue(QueueRun run)
+{
+    QPointer<YtdScreenState> self(this);
     // Two downloads of one address into one folder would write the same incomplete file.
     Claims claims;
-    for (const QString &address : queue)
-        claims.writes.append(Claims::download(*_outputDirectory, address));
-    if (refuseClaimed(claims))
+    for (const DownloadItem &item : std::as_const(run.items))
+        claims.writes.append(Claims::download(item.folder, item.address));
+    if (refuseClaimed(claims)) {
+        if (run.resumes != 0)
+            m_services.resumption->giveBack(run.resumes);
         co_return;
-    const qsizetype total = queue.size();
+    }
+    const qsizetype total = run.total;
     update([&] {
         _isDownloading = true;
         _logs->clear();
-        _logs->append(QStringLiteral("🚀 พบลิงก์ทั้งหมด %1 รายการ กำลังเริ่มคิวดาวน์โหลด...").arg(total));
-        _logs->append(QStringLiteral("🎥 ความละเอียด: ") + _selectedQuality + QStringLiteral(" | นามสกุลไฟล์: ")
-                      + _selectedFormat);
+        if (run.resumes != 0) {
+            _logs->append(resumedLine.arg(run.items.size()).arg(total));
+            if (!run.items.isEmpty())
+                _logs->append(QStringLiteral("🎥 ความละเอียด: ") + run.items.first().quality
+                              + QStringLiteral(" | นามสกุลไฟล์: ") + run.items.first().container);
+        } else {
+            _logs->append(QStringLiteral("🚀 พบลิงก์ทั้งหมด %1 รายการ กำลังเริ่มคิวดาวน์โหลด...").arg(total));
+            _logs->append(QStringLiteral("🎥 ความละเอียด: ") + _selectedQuality + QStringLiteral(" | นามสกุลไฟล์: ")
+                          + _selectedFormat);
+        }
     });
 
-    QPointer<YtdScreenState> self(this);
-    const QString what = total == 1 ? QStringLiteral("ดาวน์โหลด ") + queue.first()
+    const QString what = total == 1 ? QStringLiteral("ดาวน์โหลด ") + run.items.value(0).address
                                     : QStringLiteral("ดาวน์โหลด %1 รายการ").arg(total);
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
-    const JobBody body = [this, queue, proxy, cookiesFile](Job *job) {
-        return download(queue, proxy, cookiesFile, job);
-    };
+    const JobBody body = [this, run](Job *job) { return download(run, job); };
+    // A resumed queue goes on under the earlier session's record of it.
+    if (run.resumes != 0)
+        m_services.record->adoptNext(run.resumes);
     const JobResult end = co_await runJob(what, body, claims);
     if (!self)
         co_return;
     _reportEnd(end, startFailurePrefix);
     update([&] {
         _isDownloading = false;
-        _urlField.clear();
+        if (run.resumes == 0)
+            _urlField.clear();
     });
+    // Work handed here while this queue ran goes on now.
+    if (m_services.resumption->isHandedTo(Resumption::downloaderTool))
+        _resumeHanded();
 }
 
-QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::optional<QString> cookiesFile, Job *job)
+QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
 {
     QPointer<YtdScreenState> self(this);
     const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
-    const qsizetype total = queue.size();
-    const QString outputFolder = _outputDirectory.value_or(QString());
-    bool anyDownloaded = false;
-    qsizetype failed = 0;
+    const qsizetype total = run.total;
+    const QString &proxy = run.proxy;
+    const std::optional<QString> &cookiesFile = run.cookiesFile;
+    const QList<DownloadItem> &queue = run.items;
+    const QString outputFolder = queue.isEmpty() ? _outputDirectory.value_or(QString()) : queue.first().folder;
+    WorkRecord &record = *m_services.record;
+    const qint64 recordedJob = record.idOf(job);
+    // A quit or a sign-out leaves the queue to go on at the next start; the proxy's
+    // password waits in the keychain until the queue is over.
+    QList<DownloadItem> planned = run.items;
+    record.setPlan(recordedJob, planOf(total, planned, proxy, cookiesFile));
+    const bool keepsProxy = recordedJob != 0 && commands::holdsCredentials(proxy);
+    if (keepsProxy)
+        co_await keepProxy(m_services.credentials, recordedJob, proxy);
+    struct ForgetProxy
+    {
+        CredentialStore *credentials;
+        SessionJobs *jobs;
+        qint64 job;
+        bool keeps;
+        ~ForgetProxy()
+        {
+            // A quit or a sign-out leaves it for the resumption.
+            if (keeps && !jobs->refuses(SessionJobs::Refusal::AllStopped))
+                forgetProxy(credentials, job);
+        }
+    } const forget{m_services.credentials, m_services.jobs, recordedJob, keepsProxy};
+
+    bool anyDownloaded = run.doneBefore > 0;
+    qsizetype failed = run.failedBefore;
     QString lastFailure;     // the line of the last item that failed
     QString lastExplanation; // the last explanation a rule gave of a failed item
     QString lastItemLine;    // the line of the last item that ended
-    for (qsizetype k = 1; k <= total; ++k) {
-        const QString &address = queue.at(k - 1);
+    // The count of addresses done (ended, or not to run) once the item at `index` ended.
+    const auto doneAfter = [&](qsizetype index) { return total - (queue.size() - index - 1); };
+    for (qsizetype index = 0; index < queue.size(); ++index) {
+        const DownloadItem &queued = queue.at(index);
+        const qsizetype k = queued.position + 1;
+        const QString &address = queued.address;
+        // A fresh queue follows the drop-downs from the next address on; a resumed one keeps
+        // the choices it had.
+        const QString quality = run.followChoices ? _selectedQuality : queued.quality;
+        const QString format = run.followChoices ? _selectedFormat : queued.container;
+        const QString &itemFolder = queued.folder;
         update([&] {
             _logs->append(separatorLine);
             _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
@@ -252,9 +426,13 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
             lastFailure = ytd::notStartedLine(k, item.problem);
             lastExplanation = item.explanation;
             lastItemLine = lastFailure;
+            const qint64 recordedItem = record.beginItem(recordedJob, {queued.position, address, quality, format,
+                                                                       itemFolder, proxy,
+                                                                       commands::holdsCredentials(proxy)});
+            record.endItem(recordedItem, JobOutcome::Failed);
             if (!self) {
-                endLeftQueue(job, total, k, failed, lastFailure, lastExplanation, lastFailure, anyDownloaded,
-                             outputFolder);
+                endLeftQueue(job, total, doneAfter(index), failed, lastFailure, lastExplanation, lastFailure,
+                             anyDownloaded, outputFolder);
                 co_return;
             }
             update([&] {
@@ -266,13 +444,11 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
         std::unique_ptr<files::PrivateFolder> privateFolder = std::move(item.folder);
         const ytd::PrivateFiles privateFiles{privateFolder ? privateFolder->path() : QString(),
                                              cookiesFile.has_value()};
-        // The drop-downs are read per address: a change applies from the next one on.
-        const QStringList arguments = ytd::ytdArguments(_outputDirectory.value_or(QString()), proxy, _selectedQuality,
-                                                        _selectedFormat, address, privateFiles);
+        const QStringList arguments = ytd::ytdArguments(itemFolder, proxy, quality, format, address, privateFiles);
         // Two downloads never write one file at once: while another download writes into
         // this folder, this one learns its file's name first and waits its turn.
         Destinations &destinations = m_services.jobs->destinations();
-        const DestinationTicket ticket(destinations, outputFolder);
+        const DestinationTicket ticket(destinations, itemFolder);
         if (destinations.anyBefore(ticket.ticket())) {
             update([&] { _logs->append(ytd::namingLine(k)); });
             const RunResult named = co_await m_services.runner->runToCompletion(ytd::nameArguments(arguments), job);
@@ -286,11 +462,14 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
             co_await destinations.waitForTurn(ticket.ticket(), job, onClash);
             // Left while it waited: this address was not run.
             if (!self) {
-                endLeftQueue(job, total, k - 1, failed, lastFailure, lastExplanation, lastItemLine, anyDownloaded,
-                             outputFolder);
+                endLeftQueue(job, total, doneAfter(index) - 1, failed, lastFailure, lastExplanation, lastItemLine,
+                             anyDownloaded, outputFolder);
                 co_return;
             }
         }
+        // The address is recorded before its run starts and when it ends.
+        const qint64 recordedItem = record.beginItem(recordedJob, {queued.position, address, quality, format,
+                                                                   itemFolder, proxy, commands::holdsCredentials(proxy)});
         // A stopped download keeps its partial files: the downloader resumes them.
         const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
         job->setProgress({std::nullopt, std::nullopt, position});
@@ -298,20 +477,24 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
         // Output can still arrive while the runner goes (its processes end after its
         // jobs were deleted): the job is reached through a guard.
         const QPointer<Job> jobGuard(job);
-        // The file the downloader names is known to the session's other downloads; a
-        // line may come in two chunks.
+        // The file the downloader names is known to the session's other downloads and to
+        // the record (what a "ทิ้ง" after a crash removes); a line may come in two chunks.
         auto pending = std::make_shared<QString>();
         const quint64 own = ticket.ticket();
         const QPointer<Destinations> named(&destinations);
-        const std::function<void(const QString &)> watch = [self, jobGuard, reader, position, pending, named,
-                                                            own](const QString &chunk) {
+        const QPointer<WorkRecord> recordGuard(&record);
+        const std::function<void(const QString &)> watch = [self, jobGuard, reader, position, pending, named, own,
+                                                            recordGuard, recordedItem](const QString &chunk) {
             pending->append(chunk);
             const qsizetype lineEnd = std::max(pending->lastIndexOf(u'\n'), pending->lastIndexOf(u'\r'));
             if (lineEnd >= 0) {
                 static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
                 for (const QString &line : pending->left(lineEnd).split(lineBreak)) {
-                    if (const std::optional<QString> destination = ytd::destinationIn(line); destination && named)
+                    const std::optional<QString> destination = ytd::destinationIn(line);
+                    if (destination && named)
                         named->name(own, *destination);
+                    if (destination && recordGuard)
+                        recordGuard->nameItemOutput(recordedItem, *destination);
                 }
                 pending->remove(0, lineEnd + 1);
             }
@@ -323,16 +506,10 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
                     jobGuard->setProgress(now);
             }
         };
-        // The address is recorded before its run starts and when it ends.
-        WorkRecord &record = *m_services.record;
-        const qint64 recordedItem = record.beginItem(record.idOf(job),
-                                                     {int(k - 1), address, _selectedQuality, _selectedFormat,
-                                                      outputFolder, proxy, commands::holdsCredentials(proxy)});
         auto errorOutput = std::make_shared<QString>();
         // A failed download leaves its ".part" file, which the downloader resumes on a
         // later run; until then it is incomplete, and the explanation names it.
-        const QString folder = _outputDirectory.value_or(QString());
-        const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(folder, partSuffix);
+        const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(itemFolder, partSuffix);
         // yt-dlp names the file it writes on its standard output ("[download] Destination: NAME").
         auto standardOutput = std::make_shared<QString>();
         const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments,
@@ -352,7 +529,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
         const std::optional<QString> explanation = exitCode == 0 ? std::nullopt
                                                                  : explain::forRun(
                                                                      {explain::Tool::Downloader, exitCode, *errorOutput,
-                                                                      explain::partLeftBehind(partsBefore, folder,
+                                                                      explain::partLeftBehind(partsBefore, itemFolder,
                                                                                               *standardOutput),
                                                                       !proxy.isEmpty(), *standardOutput});
         if (exitCode != 0) {
@@ -363,7 +540,8 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
         }
         // Once the screen is left the queue ends here: the job tells what it left undone.
         if (!self) {
-            endLeftQueue(job, total, k, failed, lastFailure, lastExplanation, itemLine, anyDownloaded, outputFolder);
+            endLeftQueue(job, total, doneAfter(index), failed, lastFailure, lastExplanation, itemLine, anyDownloaded,
+                         outputFolder);
             co_return;
         }
         lastItemLine = itemLine;
@@ -381,7 +559,7 @@ QCoro::Task<> YtdScreenState::download(QStringList queue, QString proxy, std::op
         _logs->append(separatorLine);
         _logs->append(closingLine(total));
         if (anyDownloaded)
-            _revealPath = _outputDirectory;
+            _revealPath = outputFolder;
     });
 }
 

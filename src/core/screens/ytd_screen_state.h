@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/log_screen_state.h"
+#include "core/record/work_record.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -53,6 +54,15 @@ public:
     // What the user types, each in one update.
     void _setUrlText(const QString &text) { assign(_urlField, text); }
     void _setProxy(const QString &text) { assign(_proxyField, text); }
+    // Goes on with a download queue of an earlier session handed to this screen (see
+    // Resumption), when one is and no queue runs: the address that was under way (the
+    // downloader continues its ".part" file), then those never started, each with the
+    // quality, container, folder and proxy it had; addresses that ended are not run again.
+    QCoro::Task<> _resumeHanded();
+    // The line that opens a resumed queue: how many addresses are left of how many.
+    inline static const QString resumedLine =
+        QStringLiteral("🔄 ดาวน์โหลดต่อจากครั้งก่อน: เหลือ %1 จาก %2 รายการ");
+
     // The drop-downs' choices; they apply from the next address of a running queue on.
     void _selectQuality(const QString &quality);
     void _selectFormat(const QString &format);
@@ -62,8 +72,22 @@ protected:
     void choose(const QStringList &chosen) override;
 
 private:
+    // A queue to run: its addresses (each with its place and choices), the proxy and
+    // cookies file of all, and what an earlier session got through.
+    struct QueueRun
+    {
+        QList<DownloadItem> items;
+        qsizetype total = 0; // the queue's length, the items an earlier session ended included
+        QString proxy;       // with its user name and password
+        std::optional<QString> cookiesFile;
+        bool followChoices = false; // the drop-downs apply from the next address on
+        qint64 resumes = 0;         // the recorded job it goes on with, 0 for a fresh one
+        qsizetype doneBefore = 0;
+        qsizetype failedBefore = 0;
+    };
+    QCoro::Task<> runQueue(QueueRun run);
     // The queue itself, one address after another, up to its closing line.
-    QCoro::Task<> download(QStringList queue, QString proxy, std::optional<QString> cookiesFile, Job *job);
+    QCoro::Task<> download(QueueRun run, Job *job);
 };
 
 } // namespace corvalo

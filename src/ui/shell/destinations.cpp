@@ -33,6 +33,16 @@ const std::array<ToolScreen, destinationCount> &toolScreens()
     return table;
 }
 
+int destinationOfTool(const QString &tool)
+{
+    // The screens whose work an earlier session can leave to go on with.
+    if (tool == QLatin1String("downloader"))
+        return 0;
+    if (tool == QLatin1String("batch"))
+        return 4;
+    return -1;
+}
+
 QList<Destination> railDestinations()
 {
     QList<Destination> list;

@@ -28,6 +28,9 @@ const std::array<ToolScreen, destinationCount> &toolScreens();
 // The rail's destinations, top to bottom, for the main window's state.
 QList<Destination> railDestinations();
 
+// The destination whose screen runs the jobs of `tool` (as jobs name their screen), or -1.
+int destinationOfTool(const QString &tool);
+
 // Makes the tool screen of destination `index` afresh, in its initial state.
 inline QWidget *makeToolScreen(int index, Services &services)
 {

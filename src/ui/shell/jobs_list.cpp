@@ -6,6 +6,7 @@
 #include "core/jobs/progress.h"
 #include "core/platform/url_opener.h"
 #include "core/record/work_record.h"
+#include "ui/shell/resume_offer.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/thin_progress_bar.h"
@@ -70,7 +71,7 @@ void drawBar(QProgressBar *bar, const JobProgress &progress)
 
 } // namespace
 
-JobsList::JobsList(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent)
+JobsList::JobsList(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent)
     : QWidget(parent)
     , m_jobs(jobs)
     , m_record(record)
@@ -92,6 +93,10 @@ JobsList::JobsList(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidg
     pieces::makeClickable(m_clear);
     m_clear->setAutoDefault(false);
     connect(m_clear, &QPushButton::clicked, this, &JobsList::clearEnded);
+    // At the top: an earlier session's unfinished work, offered to go on with.
+    auto *offer = new ResumeOfferBar(resumption, this);
+    connect(offer, &ResumeOfferBar::resumed, this, &JobsList::resumed);
+    m_rows->addWidget(offer);
     m_rows->addWidget(m_clear, 0, Qt::AlignRight);
 
     m_history->setObjectName(QStringLiteral("earlierJobs"));
@@ -197,7 +202,7 @@ void JobsList::rebuild()
         for (Job *job : ended)
             column->addWidget(endedRow(m_content, QStringLiteral("endedJobRow"), factsOf(*job)));
     }
-    m_rows->insertWidget(1, m_content); // below the clear button, above the earlier jobs
+    m_rows->insertWidget(2, m_content); // below the offer and the clear button, above the earlier jobs
     m_content->show();
     redrawClearButton();
     if (running.isEmpty())
@@ -306,7 +311,8 @@ void JobsList::tick()
     }
 }
 
-JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent)
+JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
+                       QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("jobsDialog"));
@@ -320,7 +326,7 @@ JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, Q
     scroll->setObjectName(QStringLiteral("jobsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new JobsList(jobs, record, urls, scroll);
+    m_list = new JobsList(jobs, record, resumption, urls, scroll);
     scroll->setWidget(m_list);
     layout->addWidget(scroll);
     // Earlier jobs load as the end of the list comes into view, and while the list is
@@ -334,10 +340,12 @@ JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, Q
     connect(bar, &QScrollBar::rangeChanged, m_list, nearTheEnd);
 }
 
-JobsButton::JobsButton(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent)
+JobsButton::JobsButton(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
+                       QWidget *parent)
     : QToolButton(parent)
     , m_jobs(jobs)
     , m_record(record)
+    , m_resumption(resumption)
     , m_urls(urls)
 {
     setObjectName(QStringLiteral("jobsButton"));
@@ -360,8 +368,10 @@ JobsButton::~JobsButton()
 
 void JobsButton::openList()
 {
-    if (!m_dialog)
-        m_dialog = new JobsDialog(m_jobs, m_record, m_urls, window());
+    if (!m_dialog) {
+        m_dialog = new JobsDialog(m_jobs, m_record, m_resumption, m_urls, window());
+        connect(m_dialog->list(), &JobsList::resumed, this, &JobsButton::resumed);
+    }
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();

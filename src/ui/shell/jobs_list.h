@@ -19,6 +19,7 @@ class SessionJobs;
 class Job;
 class UrlOpener;
 class WorkRecord;
+class Resumption;
 struct RecordedJob;
 
 // Every job of this program session, whichever screen started it: the running ones with
@@ -45,12 +46,17 @@ public:
     // How many earlier jobs one load adds.
     static constexpr int historyPage = 50;
 
-    JobsList(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent = nullptr);
+    JobsList(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
+             QWidget *parent = nullptr);
 
     // Adds the next page of earlier sessions' jobs; nothing once all are shown.
     void loadMoreHistory();
     // How many earlier sessions' jobs are shown.
     int historyShown() const { return m_historyShown; }
+
+Q_SIGNALS:
+    // "ทำต่อ" of the offer at the list's top handed work to the screen of `tool`.
+    void resumed(const QString &tool);
 
 private:
     // What an ended row shows.
@@ -93,7 +99,7 @@ class JobsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    JobsDialog(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent);
+    JobsDialog(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent);
 
     JobsList *list() const { return m_list; }
 
@@ -110,13 +116,17 @@ class JobsButton : public QToolButton
 public:
     inline static const QString accessibleTitle = JobsList::title;
 
-    JobsButton(SessionJobs &jobs, WorkRecord &record, UrlOpener &urls, QWidget *parent);
+    JobsButton(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent);
     // The list's window goes with the rail that opened it.
     ~JobsButton() override;
 
     // The list's window, once it was opened.
     JobsDialog *dialog() const { return m_dialog; }
     void openList();
+
+Q_SIGNALS:
+    // "ทำต่อ" in the list handed work to the screen of `tool`.
+    void resumed(const QString &tool);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -126,6 +136,7 @@ private:
 
     SessionJobs &m_jobs;
     WorkRecord &m_record;
+    Resumption &m_resumption;
     UrlOpener &m_urls;
     QPointer<JobsDialog> m_dialog;
 };

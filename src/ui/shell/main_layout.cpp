@@ -7,7 +7,10 @@
 #include "ui/icons.h"
 #include "core/navigator.h"
 #include "core/jobs/session_jobs.h"
+#include "core/record/resumption.h"
 #include "core/record/work_record.h"
+#include "core/platform/notices.h"
+#include "ui/shell/resume_offer.h"
 #include "ui/theme.h"
 
 #include <QButtonGroup>
@@ -82,6 +85,24 @@ MainLayout::MainLayout(Services &services, QWidget *parent)
     m_content->setContentsMargins(0, 0, 0, 0);
     row->addWidget(content, 1);
 
+    // Above the tool screen: an earlier session's unfinished work, when there is some.
+    // "ทำต่อ" shows the screen that goes on with it; a notice tells of each offer once.
+    Resumption &resumption = *m_services.resumption;
+    m_offer = new ResumeOfferBar(resumption, content);
+    auto *offerRow = new QHBoxLayout;
+    offerRow->setContentsMargins(16, 12, 16, 0);
+    offerRow->addWidget(m_offer);
+    m_content->addLayout(offerRow);
+    connect(m_offer, &ResumeOfferBar::resumed, this, &MainLayout::showScreenOf);
+    connect(&resumption, &Resumption::changed, this, [this, &resumption] {
+        const std::optional<RecordedJob> &offered = resumption.offered();
+        if (offered && offered->id != m_toldOffer) {
+            m_toldOffer = offered->id;
+            m_services.notices->show(m_offer->text());
+        }
+    });
+    resumption.look();
+
     connect(m_state, &ScreenState::changed, this, &MainLayout::redraw);
     connect(m_state, &MainLayoutState::signedOut, this, [this] {
         // The account's history goes with the rest of its data: the record's and the
@@ -132,7 +153,8 @@ QWidget *MainLayout::makeRail()
     // While jobs run, signing out asks first; confirmed, the jobs stop before the session ends.
     connect(logout, &QToolButton::clicked, this, [this] { signOut(); });
     // Every job of the session, reachable from every screen.
-    m_jobs = new JobsButton(*m_services.jobs, *m_services.record, *m_services.urls, rail);
+    m_jobs = new JobsButton(*m_services.jobs, *m_services.record, *m_services.resumption, *m_services.urls, rail);
+    connect(m_jobs, &JobsButton::resumed, this, &MainLayout::showScreenOf);
     layout->addWidget(m_jobs, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
@@ -173,6 +195,13 @@ QWidget *MainLayout::makeRail()
     return rail;
 }
 
+void MainLayout::showScreenOf(const QString &tool)
+{
+    const int index = destinationOfTool(tool);
+    if (index >= 0)
+        m_state->_selectDestination(index);
+}
+
 void MainLayout::redraw()
 {
     m_name->setText(m_state->_userName);
@@ -189,7 +218,7 @@ void MainLayout::redraw()
     }
     m_screen = makeToolScreen(index, m_services);
     m_screenIndex = index;
-    m_content->addWidget(m_screen);
+    m_content->addWidget(m_screen, 1);
 }
 
 QCoro::Task<> MainLayout::signOut()

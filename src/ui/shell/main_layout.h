@@ -12,6 +12,7 @@
 class QButtonGroup;
 namespace corvalo {
 class JobsButton;
+class ResumeOfferBar;
 }
 class QLabel;
 class QVBoxLayout;
@@ -31,10 +32,14 @@ public:
     QWidget *currentScreen() const { return m_screen; }
     // The rail's control that opens the list of every job.
     JobsButton *jobsButton() const { return m_jobs; }
+    // The offer of an earlier session's unfinished work, above the tool screen.
+    ResumeOfferBar *resumeOffer() const { return m_offer; }
 
 private:
     QWidget *makeRail();
     void redraw();
+    // Shows the screen that runs the jobs of `tool` (work handed to it goes on there).
+    void showScreenOf(const QString &tool);
 
     // Asks first while jobs run (see stopJobsFirst), then ends the session.
     QCoro::Task<> signOut();
@@ -44,6 +49,8 @@ private:
     QLabel *m_name = nullptr;
     QButtonGroup *m_destinations = nullptr;
     JobsButton *m_jobs = nullptr;
+    ResumeOfferBar *m_offer = nullptr;
+    qint64 m_toldOffer = 0; // the offered work a notice told of last
     QVBoxLayout *m_content = nullptr;
     QPointer<QWidget> m_screen;
     int m_screenIndex = -1;
