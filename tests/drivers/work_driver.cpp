@@ -92,7 +92,8 @@ int main(int argc, char **argv)
     Resumption resumption(record, t.runner, *t.services.credentials);
     t.services.resumption = &resumption;
     const QString key = t.runner.accountKey();
-    QCoro::waitFor(t.preferences->setText(PreferencesStore::savedAnnounceUrlKey, qEnvironmentVariable("CORVALO_ANNOUNCE")));
+    QCoro::waitFor(
+        t.preferences->setText(PreferencesStore::savedAnnounceUrlKey, qEnvironmentVariable("CORVALO_ANNOUNCE")));
 
     if (mode == QLatin1String("batch")) {
         BatchScreenState state(t.services);

@@ -91,11 +91,11 @@ QStringList accountContainers(const QString &dataFolder)
     QFile idFile(dataFolder + QStringLiteral("/Corvalo/container-owner-id"));
     if (!idFile.open(QIODevice::ReadOnly))
         return {};
-    const QString key = QString::fromLatin1(QCryptographicHash::hash(idFile.readAll().trimmed() + '@'
-                                                                          + QSysInfo::machineHostName().toUtf8(),
-                                                                      QCryptographicHash::Sha256)
-                                                .toHex()
-                                                .left(12));
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(idFile.readAll().trimmed() + '@' + QSysInfo::machineHostName().toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(12));
     QByteArray output;
     runDocker(containers::listArguments(key), &output);
     return containers::namesOf(QString::fromUtf8(output), key);
@@ -124,13 +124,13 @@ class ResumeE2eTest : public QObject
     // The tree an uninterrupted run makes of place()'s videos.
     void checkFinishedTree(const QString &folder)
     {
-        QCOMPARE(filesUnder(folder),
-                 (QStringList{QStringLiteral("Two (2024)/Two (2024).mkv"), QStringLiteral("Two (2024)/Two (2024).torrent"),
-                              QStringLiteral("Two (2024)/Two (2024)_poster.jpg"),
-                              QStringLiteral("Two (2024)/Two (2024)_thumb.jpg"),
-                              QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง.mkv"), QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง.torrent"),
-                              QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง_poster.jpg"),
-                              QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง_thumb.jpg")}));
+        QCOMPARE(
+            filesUnder(folder),
+            (QStringList{QStringLiteral("Two (2024)/Two (2024).mkv"), QStringLiteral("Two (2024)/Two (2024).torrent"),
+                         QStringLiteral("Two (2024)/Two (2024)_poster.jpg"),
+                         QStringLiteral("Two (2024)/Two (2024)_thumb.jpg"), QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง.mkv"),
+                         QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง.torrent"), QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง_poster.jpg"),
+                         QStringLiteral("เรื่อง หนึ่ง/เรื่อง หนึ่ง_thumb.jpg")}));
         for (const QString &title : {QStringLiteral("เรื่อง หนึ่ง"), QStringLiteral("Two (2024)")}) {
             const QString base = folder + u'/' + title + u'/' + title;
             QCOMPARE(readFile(base + QStringLiteral(".mkv")), m_clip);
@@ -167,8 +167,8 @@ private Q_SLOTS:
     void aKilledBatchGoesOnToTheSameTree_data()
     {
         QTest::addColumn<QString>("killAt");
-        QTest::newRow("while a tool's container runs")
-            << QStringLiteral("container:🖼️ กำลังดึงระบบและสร้าง Thumbnail:1");
+        QTest::newRow("while a tool's container runs") << QStringLiteral(
+            "container:🖼️ กำลังดึงระบบและสร้าง Thumbnail:1");
         QTest::newRow("between two steps") << QStringLiteral("line:🎬 กำลังสุ่มดึงภาพ Poster:1");
         QTest::newRow("right after a move") << QStringLiteral("line:🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย:1");
     }
@@ -206,8 +206,10 @@ private Q_SLOTS:
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("mine");
         notes.close();
-        QCOMPARE(driver.run(QStringList{QStringLiteral("batch")} + videos,
-                            QStringLiteral("container:🖼️ กำลังดึงระบบและสร้าง Thumbnail:1")),
+        QCOMPARE(driver.run(
+                     QStringList{QStringLiteral("batch")} + videos,
+                     QStringLiteral(
+                         "container:🖼️ กำลังดึงระบบและสร้าง Thumbnail:1")),
                  QProcess::CrashExit);
         int exitCode = -1;
         QCOMPARE(driver.run({QStringLiteral("discard")}, {}, nullptr, &exitCode), QProcess::NormalExit);
@@ -241,8 +243,9 @@ private Q_SLOTS:
         killed.setProcessChannelMode(QProcess::ForwardedChannels);
         killed.start(QStringLiteral(CORVALO_WORK_DRIVER),
                      {QStringLiteral("download"), folder.path(), server.url(QStringLiteral("clip.mkv"))});
-        QVERIFY(waitUntil([&] { return !QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); },
-                          300000));
+        QVERIFY(
+            waitUntil([&] { return !QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); },
+                      300000));
         ::kill(pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished(30000));
         server.holdBack({});

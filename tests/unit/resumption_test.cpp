@@ -103,7 +103,8 @@ private Q_SLOTS:
         QTemporaryDir videos;
         const auto at = [&](const QString &relative) { return videos.filePath(relative); };
         // Done in full; moved and half made (its torrent under way); never begun.
-        const QString a = at(QStringLiteral("A.mkv")), b = at(QStringLiteral("หนัง B.mkv")), c = at(QStringLiteral("C.mp4"));
+        const QString a = at(QStringLiteral("A.mkv")), b = at(QStringLiteral("หนัง B.mkv")),
+                      c = at(QStringLiteral("C.mp4"));
         for (const QString &name : {QStringLiteral("A/A.mkv"), QStringLiteral("A/A_thumb.jpg"),
                                     QStringLiteral("A/A.torrent"), QStringLiteral("A/A_poster.jpg"),
                                     QStringLiteral("หนัง B/หนัง B.mkv"), QStringLiteral("หนัง B/หนัง B_thumb.jpg"),
@@ -126,8 +127,7 @@ private Q_SLOTS:
             step(first, earlier, b, QStringLiteral("move"), at(QStringLiteral("หนัง B/หนัง B.mkv")), JobOutcome::Done);
             step(first, earlier, b, QStringLiteral("thumbnail"), at(QStringLiteral("หนัง B/หนัง B_thumb.jpg")),
                  JobOutcome::Done);
-            step(first, earlier, b, QStringLiteral("torrent"), at(QStringLiteral("หนัง B/หนัง B.torrent")),
-                 std::nullopt);
+            step(first, earlier, b, QStringLiteral("torrent"), at(QStringLiteral("หนัง B/หนัง B.torrent")), std::nullopt);
             // Another tool's job that never ended cannot go on: it is filed as stopped.
             first.beginJob(QStringLiteral("converter"), QStringLiteral("แปลงไฟล์ x.mkv"));
         }
@@ -159,7 +159,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(at(QStringLiteral("A/A.torrent"))), QByteArray("A/A.torrent"));
         const QStringList log = state._logs->lines();
         QVERIFY(log.contains(BatchScreenState::resumedLine));
-        QVERIFY(log.contains(QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: A")));
+        QVERIFY(log.contains(
+            QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: A")));
         QCOMPARE(log.last(), QStringLiteral("🎉 ประมวลผล Auto Batch เสร็จสมบูรณ์ทุกเรื่องแล้ว!"));
 
         // The work went on under its own record, now ended; the converter's is filed.
@@ -201,8 +202,13 @@ private Q_SLOTS:
                                     {QStringLiteral("items"), items},
                                     {QStringLiteral("proxy"), commands::withoutCredentials(proxy)},
                                     {QStringLiteral("proxyHadCredentials"), true}});
-            const DownloadItem item0{0, QStringLiteral("https://v.example/0"), QStringLiteral("720p"),
-                                     QStringLiteral("MP4"), folder, proxy, true};
+            const DownloadItem item0{0,
+                                     QStringLiteral("https://v.example/0"),
+                                     QStringLiteral("720p"),
+                                     QStringLiteral("MP4"),
+                                     folder,
+                                     proxy,
+                                     true};
             first.endItem(first.beginItem(earlier, item0), JobOutcome::Done);
             DownloadItem item1 = item0;
             item1.position = 1;
@@ -222,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(next.docker.callCount(), 2);
         for (int call : {1, 2}) {
             const QStringList arguments = next.docker.arguments(call);
-            QVERIFY2(arguments.contains(QStringLiteral("https://v.example/%1").arg(call)), qPrintable(arguments.join(u' ')));
+            QVERIFY2(arguments.contains(QStringLiteral("https://v.example/%1").arg(call)),
+                     qPrintable(arguments.join(u' ')));
             QVERIFY(arguments.join(u' ').contains(folder + QStringLiteral(":/downloads")));
             // The proxy's password came from the keychain: the private configuration holds it.
             QVERIFY(arguments.contains(QStringLiteral("--config-locations")));
@@ -233,9 +240,11 @@ private Q_SLOTS:
             return arguments.value(arguments.indexOf(QStringLiteral("-f")) + 1);
         };
         QCOMPARE(formatOf(next.docker.arguments(2)),
-                 formatOf(ytd::ytdArguments(folder, {}, QStringLiteral("720p"), QStringLiteral("MP4"), QStringLiteral("u"))));
-        QVERIFY(formatOf(next.docker.arguments(2)) != formatOf(ytd::ytdArguments(folder, {}, state._selectedQuality,
-                                                                                 state._selectedFormat, QStringLiteral("u"))));
+                 formatOf(ytd::ytdArguments(folder, {}, QStringLiteral("720p"), QStringLiteral("MP4"),
+                                            QStringLiteral("u"))));
+        QVERIFY(formatOf(next.docker.arguments(2))
+                != formatOf(
+                    ytd::ytdArguments(folder, {}, state._selectedQuality, state._selectedFormat, QStringLiteral("u"))));
         const QStringList log = state._logs->lines();
         QCOMPARE(log.first(), YtdScreenState::resumedLine.arg(2).arg(3));
         QVERIFY(log.contains(QStringLiteral("⏳ [2/3] กำลังดึงข้อมูล: https://v.example/1")));
@@ -275,7 +284,8 @@ private Q_SLOTS:
                  at(QStringLiteral("B/B.torrent")), std::nullopt);
             const qint64 queue = first.beginJob(Resumption::downloaderTool, QStringLiteral("ดาวน์โหลด x"));
             first.setPlan(queue, {{QStringLiteral("total"), 1}});
-            const qint64 item = first.beginItem(queue, {0, QStringLiteral("https://x"), {}, {}, videos.path(), {}, false});
+            const qint64 item = first.beginItem(queue,
+                                                {0, QStringLiteral("https://x"), {}, {}, videos.path(), {}, false});
             first.nameItemOutput(item, at(QStringLiteral("x.mp4")));
         }
         NextStart next(file);

@@ -253,7 +253,8 @@ private Q_SLOTS:
             Job *byQuit = spine.jobs.begin(QStringLiteral("ดาวน์โหลด 2 รายการ"), {}, QStringLiteral("downloader"));
             quit = first.record.idOf(byQuit);
             first.record.setPlan(quit, plan);
-            const qint64 item = first.record.beginItem(quit, {0, QStringLiteral("https://a"), {}, {}, QStringLiteral("/v"), {}, false});
+            const qint64 item = first.record.beginItem(
+                quit, {0, QStringLiteral("https://a"), {}, {}, QStringLiteral("/v"), {}, false});
             for (const char *name : {"/v/a.mp4", "/v/a.mp4", "/v/a.f137.mp4"})
                 first.record.nameItemOutput(item, QString::fromUtf8(name));
             spine.jobs.refuse(SessionJobs::Refusal::AllStopped);
@@ -322,7 +323,8 @@ private Q_SLOTS:
             QCOMPARE(opened.record.history(0, 10).size(), jobsKept);
             // Every table of the newest schema takes its rows.
             const qint64 job = opened.record.beginJob(QStringLiteral("ytd"), QStringLiteral("new"));
-            const qint64 item = opened.record.beginItem(job, {0, QStringLiteral("a"), {}, {}, QStringLiteral("/v"), {}, false});
+            const qint64 item = opened.record.beginItem(
+                job, {0, QStringLiteral("a"), {}, {}, QStringLiteral("/v"), {}, false});
             QVERIFY(item);
             opened.record.nameItemOutput(item, QStringLiteral("/v/a.mp4"));
             opened.record.setPlan(job, {{QStringLiteral("total"), 1}});

@@ -81,7 +81,7 @@ struct AbsentAdapters
     AbsentDesktopNotifier notifier;
     AbsentUrlOpener urls;
     JobSpine spine;
-    WorkRecord record; // keeps nothing
+    WorkRecord record;                                        // keeps nothing
     Resumption resumption{record, spine.runner, credentials}; // offers nothing
     AbsentNavigator navigator;
 };

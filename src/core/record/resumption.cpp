@@ -54,8 +54,7 @@ void Resumption::look()
         offerNext();
         return;
     }
-    connect(&m_runner, &ContainerRunner::leftContainersStopped, this, &Resumption::offerNext,
-            Qt::SingleShotConnection);
+    connect(&m_runner, &ContainerRunner::leftContainersStopped, this, &Resumption::offerNext, Qt::SingleShotConnection);
 }
 
 void Resumption::offerNext()

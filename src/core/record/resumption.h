@@ -31,16 +31,15 @@ public:
     inline static const QString resumeCaption = QStringLiteral("ทำต่อ");
     inline static const QString discardCaption = QStringLiteral("ทิ้ง");
     // The end lines the history shows for work that did not go on.
-    inline static const QString interruptedSummary =
-        QStringLiteral("⛔ งานหยุดไปเพราะโปรแกรมปิดก่อนงานจบ");
-    inline static const QString discardedSummary = QStringLiteral("🗑️ ทิ้งงานค้างจากครั้งก่อนแล้ว");
+    inline static const QString interruptedSummary = QStringLiteral("⛔ งานหยุดไปเพราะโปรแกรมปิดก่อนงานจบ");
+    inline static const QString discardedSummary = QStringLiteral(
+        "🗑️ ทิ้งงานค้างจากครั้งก่อนแล้ว");
 
     // The tools whose work can go on.
     inline static const QString downloaderTool = QStringLiteral("downloader");
     inline static const QString batchTool = QStringLiteral("batch");
 
-    Resumption(WorkRecord &record, ContainerRunner &runner, CredentialStore &credentials,
-               QObject *parent = nullptr);
+    Resumption(WorkRecord &record, ContainerRunner &runner, CredentialStore &credentials, QObject *parent = nullptr);
 
     // Looks for unfinished work once, as soon as the start's clean-up of left containers
     // has finished (at once when it has); later calls change nothing.

@@ -432,7 +432,8 @@ qint64 WorkRecord::beginItem(qint64 job, const DownloadItem &item)
     return insert(QStringLiteral("INSERT INTO download_items (job, position, address, quality, container, folder,"
                                  " proxy, proxy_had_credentials, began) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {job, item.position, item.address, item.quality, item.container, item.folder,
-                   commands::withoutCredentials(item.proxy), item.proxyHadCredentials || commands::holdsCredentials(item.proxy), now()});
+                   commands::withoutCredentials(item.proxy),
+                   item.proxyHadCredentials || commands::holdsCredentials(item.proxy), now()});
 }
 
 void WorkRecord::endItem(qint64 item, JobOutcome outcome)
@@ -582,7 +583,8 @@ QList<RecordedItem> WorkRecord::itemsOf(qint64 job)
 
 QList<RecordedBatchStep> WorkRecord::stepsOf(qint64 job)
 {
-    return steps(QStringLiteral("SELECT ") + stepColumns + QStringLiteral(" FROM batch_steps s WHERE s.job = ? ORDER BY s.id"),
+    return steps(QStringLiteral("SELECT ") + stepColumns
+                     + QStringLiteral(" FROM batch_steps s WHERE s.job = ? ORDER BY s.id"),
                  {job});
 }
 

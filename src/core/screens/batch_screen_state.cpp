@@ -137,7 +137,8 @@ BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
             _resumeHanded();
     });
     if (services.resumption->isHandedTo(Resumption::batchTool))
-        QMetaObject::invokeMethod(this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -266,8 +267,8 @@ QCoro::Task<> BatchScreenState::_resumeHanded()
     co_await runBatch(videos, announce, options, recorded, work->id);
 }
 
-QCoro::Task<> BatchScreenState::runBatch(QStringList videos, QString announce, RunOptions options,
-                                         StepRecords recorded, qint64 resumes)
+QCoro::Task<> BatchScreenState::runBatch(QStringList videos, QString announce, RunOptions options, StepRecords recorded,
+                                         qint64 resumes)
 {
     QPointer<BatchScreenState> self(this);
     // Each video, where it is and where its turn moves it: no other job may take one.
@@ -376,9 +377,8 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         // A resumed run: a video whose turn ended in the earlier session is not taken again.
         const QHash<QString, RecordedBatchStep> earlier = recorded.value(videos.at(i));
         const auto ended = [&](JobOutcome outcome) {
-            return std::any_of(earlier.begin(), earlier.end(), [&](const RecordedBatchStep &step) {
-                return step.outcome == outcome;
-            });
+            return std::any_of(earlier.begin(), earlier.end(),
+                               [&](const RecordedBatchStep &step) { return step.outcome == outcome; });
         };
         const QStringList stepNames = batch::stepNames(withMediaInfo);
         const bool allDone = !earlier.isEmpty()
@@ -393,8 +393,13 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
             }
             stepsDone = int(i + 1) * perVideo;
             update([&] {
-                _logs->append(allDone ? QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: ") + item.title
-                                      : QStringLiteral("⏭️ ล้มเหลวไปแล้วในครั้งก่อน: ") + item.title);
+                _logs->append(
+                    allDone
+                        ? QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: ")
+                              + item.title
+                        : QStringLiteral(
+                              "⏭️ ล้มเหลวไปแล้วในครั้งก่อน: ")
+                              + item.title);
             });
             continue;
         }
@@ -466,9 +471,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     // Of a resumed video: a step that ended well is not run again; one that was under way
     // when the earlier session ended loses what it wrote (the record says the step was
     // making it, and refused to start over anything there) and runs again.
-    const auto doneBefore = [&](const QString &step) {
-        return earlier.value(step).outcome == JobOutcome::Done;
-    };
+    const auto doneBefore = [&](const QString &step) { return earlier.value(step).outcome == JobOutcome::Done; };
     const auto removeUnfinished = [&](const QString &step) {
         const auto found = earlier.constFind(step);
         if (found != earlier.constEnd() && !found->ended)

@@ -126,7 +126,8 @@ YtdScreenState::YtdScreenState(Services &services, QObject *parent)
             _resumeHanded();
     });
     if (services.resumption->isHandedTo(Resumption::downloaderTool))
-        QMetaObject::invokeMethod(this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> YtdScreenState::_pickDirectory()
@@ -308,11 +309,10 @@ QCoro::Task<> YtdScreenState::_resumeHanded()
             ++run.failedBefore;
             continue;
         }
-        run.items.append({position, item.value(QStringLiteral("address")).toString(),
-                          item.value(QStringLiteral("quality")).toString(),
-                          item.value(QStringLiteral("container")).toString(),
-                          item.value(QStringLiteral("folder")).toString(), run.proxy,
-                          commands::holdsCredentials(run.proxy)});
+        run.items.append(
+            {position, item.value(QStringLiteral("address")).toString(),
+             item.value(QStringLiteral("quality")).toString(), item.value(QStringLiteral("container")).toString(),
+             item.value(QStringLiteral("folder")).toString(), run.proxy, commands::holdsCredentials(run.proxy)});
     }
     co_await runQueue(std::move(run));
 }
@@ -426,9 +426,9 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
             lastFailure = ytd::notStartedLine(k, item.problem);
             lastExplanation = item.explanation;
             lastItemLine = lastFailure;
-            const qint64 recordedItem = record.beginItem(recordedJob, {queued.position, address, quality, format,
-                                                                       itemFolder, proxy,
-                                                                       commands::holdsCredentials(proxy)});
+            const qint64 recordedItem = record.beginItem(recordedJob,
+                                                         {queued.position, address, quality, format, itemFolder, proxy,
+                                                          commands::holdsCredentials(proxy)});
             record.endItem(recordedItem, JobOutcome::Failed);
             if (!self) {
                 endLeftQueue(job, total, doneAfter(index), failed, lastFailure, lastExplanation, lastFailure,
@@ -468,8 +468,9 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
             }
         }
         // The address is recorded before its run starts and when it ends.
-        const qint64 recordedItem = record.beginItem(recordedJob, {queued.position, address, quality, format,
-                                                                   itemFolder, proxy, commands::holdsCredentials(proxy)});
+        const qint64 recordedItem = record.beginItem(recordedJob,
+                                                     {queued.position, address, quality, format, itemFolder, proxy,
+                                                      commands::holdsCredentials(proxy)});
         // A stopped download keeps its partial files: the downloader resumes them.
         const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
         job->setProgress({std::nullopt, std::nullopt, position});

@@ -60,8 +60,7 @@ public:
     // quality, container, folder and proxy it had; addresses that ended are not run again.
     QCoro::Task<> _resumeHanded();
     // The line that opens a resumed queue: how many addresses are left of how many.
-    inline static const QString resumedLine =
-        QStringLiteral("🔄 ดาวน์โหลดต่อจากครั้งก่อน: เหลือ %1 จาก %2 รายการ");
+    inline static const QString resumedLine = QStringLiteral("🔄 ดาวน์โหลดต่อจากครั้งก่อน: เหลือ %1 จาก %2 รายการ");
 
     // The drop-downs' choices; they apply from the next address of a running queue on.
     void _selectQuality(const QString &quality);

@@ -311,8 +311,7 @@ void JobsList::tick()
     }
 }
 
-JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
-                       QWidget *parent)
+JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("jobsDialog"));
@@ -340,8 +339,7 @@ JobsDialog::JobsDialog(SessionJobs &jobs, WorkRecord &record, Resumption &resump
     connect(bar, &QScrollBar::rangeChanged, m_list, nearTheEnd);
 }
 
-JobsButton::JobsButton(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
-                       QWidget *parent)
+JobsButton::JobsButton(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent)
     : QToolButton(parent)
     , m_jobs(jobs)
     , m_record(record)

@@ -46,8 +46,7 @@ public:
     // How many earlier jobs one load adds.
     static constexpr int historyPage = 50;
 
-    JobsList(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls,
-             QWidget *parent = nullptr);
+    JobsList(SessionJobs &jobs, WorkRecord &record, Resumption &resumption, UrlOpener &urls, QWidget *parent = nullptr);
 
     // Adds the next page of earlier sessions' jobs; nothing once all are shown.
     void loadMoreHistory();

@@ -13,7 +13,7 @@ class QButtonGroup;
 namespace corvalo {
 class JobsButton;
 class ResumeOfferBar;
-}
+} // namespace corvalo
 class QLabel;
 class QVBoxLayout;
 

@@ -36,8 +36,7 @@ ResumeOfferBar::ResumeOfferBar(Resumption &resumption, QWidget *parent)
     m_resume->setObjectName(QStringLiteral("resumeButton"));
     m_resume->setAccessibleDescription(QStringLiteral("ทำงานที่ค้างไว้ต่อจากที่หยุด"));
     m_discard->setObjectName(QStringLiteral("discardButton"));
-    m_discard->setAccessibleDescription(
-        QStringLiteral("ลบเฉพาะไฟล์ที่ทำค้างไว้ ไฟล์ที่เสร็จแล้วยังอยู่"));
+    m_discard->setAccessibleDescription(QStringLiteral("ลบเฉพาะไฟล์ที่ทำค้างไว้ ไฟล์ที่เสร็จแล้วยังอยู่"));
     connect(m_resume, &QPushButton::clicked, this, [this] {
         const QString tool = m_resumption.resume();
         if (!tool.isEmpty())
