@@ -235,6 +235,7 @@ private Q_SLOTS:
         file.write(body);
         file.close();
         LocalHttpServer server(served.path());
+        QVERIFY(server.listen());
         server.holdBack(QStringLiteral("clip.mkv"));
         QTemporaryDir folder;
         Driver driver;
