@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <qcorotask.h>
@@ -502,6 +503,56 @@ private Q_SLOTS:
 
     // Leaving the screen (its state discarded) during a video's step: the video's remaining
     // steps still run, and no further video is touched. A failing step still ends the turn.
+    // "ทำพร้อมกัน" at 2: the second video's sheet starts while the first's still runs; every
+    // line of a video begins with its place; all end in their folders and the choice is
+    // remembered. A stop then ends both videos in flight and starts no third.
+    void twoVideosAtOnce()
+    {
+        Fixture f;
+        f.state->_setConcurrency(2);
+        QCOMPARE(f.t.preferences->textValue(PreferencesStore::batchConcurrencyKey), QStringLiteral("2"));
+        f.state->_setConcurrency(9);
+        QCOMPARE(f.state->_concurrency, BatchScreenState::maxConcurrency);
+        f.state->_setConcurrency(2);
+        f.state->_selectedFiles = {f.video(QStringLiteral("A.mkv")), f.video(QStringLiteral("B.mkv")),
+                                   f.video(QStringLiteral("C.mkv"))};
+        f.docker.setScript(1, QStringLiteral("wait-file go\nexit 0\n"));
+        auto run = f.state->_startBatchProcess();
+        QVERIFY(waitUntil([&] { return f.docker.arguments(2).size() > 5; }));
+        // The second sheet starts while the first still runs (either may come first).
+        QStringList sheets{f.docker.arguments(1).value(5), f.docker.arguments(2).value(5)};
+        sheets.sort();
+        QCOMPARE(sheets, (QStringList{QStringLiteral("A.mkv"), QStringLiteral("B.mkv")}));
+        f.docker.release(QStringLiteral("go"));
+        QVERIFY(waitUntil([&] { return run.isReady(); }));
+        QCOMPARE(f.docker.callCount(), 9);
+        for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+            QVERIFY(QFileInfo::exists(f.at(title + u'/' + title + QStringLiteral(".mkv"))));
+        const QStringList lines = f.state->_logs->lines();
+        QCOMPARE(lines.first(), started);
+        QCOMPARE(lines.mid(lines.size() - 2), closing);
+        const QStringList itemLines = lines.mid(1, lines.size() - 3);
+        QCOMPARE(itemLines.size(), 3 * 7); // the start, the folder, the move, three tools, the end
+        for (const QString &line : itemLines)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\[[123]/3\\] ")).match(line).hasMatch(), qPrintable(line));
+        QVERIFY(itemLines.contains(QStringLiteral("[3/3] ✅ เสร็จสิ้นเรื่อง: C")));
+
+        // A stop with two in flight.
+        Fixture g;
+        g.state->_setConcurrency(2);
+        g.state->_selectedFiles = {g.video(QStringLiteral("A.mkv")), g.video(QStringLiteral("B.mkv")),
+                                   g.video(QStringLiteral("C.mkv"))};
+        g.docker.setScript(QStringLiteral("wait-file never\nexit 0\n"));
+        auto stopped = g.state->_startBatchProcess();
+        QVERIFY(waitUntil([&] { return g.docker.callCount() == 2; }));
+        g.t.jobs.running().first()->stop();
+        QVERIFY(waitUntil([&] { return stopped.isReady(); }, 30000));
+        for (int call = 1; call <= g.docker.callCount(); ++call)
+            QVERIFY(!g.docker.rawArguments(call).contains(QStringLiteral("C.mkv")));
+        QCOMPARE(g.state->_selectedFiles, QStringList{g.at(QStringLiteral("C.mkv"))});
+        QCOMPARE(g.t.jobs.ended().first()->ending()->outcome, JobOutcome::Stopped);
+    }
+
     void leavingFinishesTheVideoInFlight_data()
     {
         // clang-format off

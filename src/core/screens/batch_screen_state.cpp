@@ -29,6 +29,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 #include <QPointer>
 
 namespace corvalo {
@@ -130,6 +131,9 @@ BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
     _withMediaInfo = services.preferences->boolValue(PreferencesStore::batchMediaInfoKey).value_or(false);
     _autoPieceSize = services.preferences->boolValue(PreferencesStore::batchAutoPieceSizeKey).value_or(false);
     _source = torrent::storedSource(*services.preferences);
+    _concurrency = std::clamp(
+        services.preferences->textValue(PreferencesStore::batchConcurrencyKey).value_or(QString()).toInt(), 1,
+        maxConcurrency);
     _loadInitialData();
     // Work of an earlier session handed here goes on, now or when it is handed.
     connect(services.resumption, &Resumption::handed, this, [this](const QString &tool) {
@@ -150,6 +154,14 @@ QCoro::Task<> keepChoice(PreferencesStore *store, QString key, bool on)
         // The option starts off again next time.
     }
 }
+QCoro::Task<> keepCount(PreferencesStore *store, QString key, int count)
+{
+    try {
+        co_await store->setText(key, QString::number(count));
+    } catch (const Failure &) {
+        // One video at a time again next time.
+    }
+}
 } // namespace
 
 void BatchScreenState::_setWithMediaInfo(bool on)
@@ -166,6 +178,15 @@ void BatchScreenState::_setAutoPieceSize(bool on)
         return;
     update([&] { _autoPieceSize = on; });
     keepChoice(m_services.preferences, PreferencesStore::batchAutoPieceSizeKey, on);
+}
+
+void BatchScreenState::_setConcurrency(int count)
+{
+    count = std::clamp(count, 1, maxConcurrency);
+    if (count == _concurrency)
+        return;
+    update([&] { _concurrency = count; });
+    keepCount(m_services.preferences, PreferencesStore::batchConcurrencyKey, count);
 }
 
 void BatchScreenState::_setSource(const QString &text)
@@ -211,7 +232,7 @@ QCoro::Task<> BatchScreenState::_startBatchProcess()
         co_return;
     // Named, not temporaries of the co_await: GCC 12 destroys such temporaries twice.
     const QStringList videos = _selectedFiles;
-    const RunOptions options{_withMediaInfo, _autoPieceSize, trimmed(_source)};
+    const RunOptions options{_withMediaInfo, _autoPieceSize, trimmed(_source), _concurrency};
     const StepRecords afresh;
     co_await runBatch(videos, announce, options, afresh, 0);
 }
@@ -256,7 +277,7 @@ QCoro::Task<> BatchScreenState::_resumeHanded()
         videos.append(video.toString());
     const RunOptions options{work->plan.value(QStringLiteral("withMediaInfo")).toBool(),
                              work->plan.value(QStringLiteral("autoPieceSize")).toBool(),
-                             work->plan.value(QStringLiteral("source")).toString()};
+                             work->plan.value(QStringLiteral("source")).toString(), _concurrency};
     StepRecords recorded;
     for (const RecordedBatchStep &step : m_services.record->stepsOf(work->id))
         recorded[step.step.video].insert(step.step.step, step); // the last record of each step wins
@@ -340,9 +361,6 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     const qsizetype count = videos.size();
     const int perVideo = batch::stepsPerVideo(withMediaInfo);
     const int steps = int(count) * perVideo;
-    QElapsedTimer clock;
-    clock.start();
-    int stepsDone = 0;
     // Every tool of the steps is there before the first video is moved: a tool that
     // cannot be fetched ends the batch with no file touched. A step left off needs none.
     QStringList images = tools::batchImages();
@@ -350,30 +368,76 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
         images.removeAll(tools::mediainfoImage);
     for (const QString &image : images)
         co_await m_services.images->ensure(image, job);
-    qsizetype failed = 0;
-    QString lastExplanation; // of the last video whose turn failed, when a rule knows it
-    for (qsizetype i = 0; i < count; ++i) {
-        // Once the screen is left its state is gone: the video in flight still got its
-        // remaining steps, and no further video starts; the job tells how many it left.
-        // A stopped job starts none either.
-        if (!self) {
-            leftUndone(job, int(count - i), tally, failed, lastExplanation);
-            co_return;
+    // What the videos' turns share: the next video to take, the steps done, the failures.
+    auto run = std::make_shared<SharedRun>();
+    run->count = count;
+    run->steps = steps;
+    run->perVideo = perVideo;
+    run->clock.start();
+    // "ทำพร้อมกัน": that many videos at once, each taking the next one not yet taken; with
+    // one, the videos go one after another as they always did.
+    const int lanes = int(std::min<qsizetype>(options.concurrency, std::max<qsizetype>(count, 1)));
+    std::vector<QCoro::Task<>> turns;
+    for (int lane = 0; lane < lanes; ++lane)
+        turns.push_back(videoTurns(videos, announce, options, job, tally, recorded, run, lanes > 1));
+    // Every lane ends before the job does: a stop reaches each of their runs.
+    std::exception_ptr stopped;
+    for (QCoro::Task<> &turn : turns) {
+        try {
+            co_await std::move(turn);
+        } catch (const JobStopped &) {
+            stopped = std::current_exception();
         }
+    }
+    if (stopped)
+        std::rethrow_exception(stopped);
+    // Once the screen is left its state is gone: the videos in flight still got their
+    // remaining steps, and no further video started; the job tells how many it left.
+    if (!self) {
+        leftUndone(job, int(count - run->next), tally, run->failed, run->lastExplanation);
+        co_return;
+    }
+    job->end(batchEnd(count, run->failed, run->lastExplanation));
+    if (tally->lastTitleFolder)
+        job->setOutput(*tally->lastTitleFolder);
+}
+
+QCoro::Task<> BatchScreenState::videoTurns(QStringList videos, QString announce, RunOptions options, Job *job,
+                                           std::shared_ptr<Tally> tally, StepRecords recorded,
+                                           std::shared_ptr<SharedRun> run, bool prefixed)
+{
+    QPointer<BatchScreenState> self(this);
+    const qsizetype count = run->count;
+    const bool withMediaInfo = options.withMediaInfo;
+    const int perVideo = run->perVideo;
+    for (;;) {
+        // A stopped job, or a screen that was left, starts no further video.
+        if (!self || run->next >= count)
+            co_return;
         job->throwIfStopped();
+        const qsizetype i = run->next++;
         const batch::Item item = batch::item(videos.at(i));
         const QString position = QStringLiteral("[%1/%2]").arg(i + 1).arg(count);
+        // Several videos at once: each line of a video begins with its place.
+        const QString prefix = prefixed ? position + u' ' : QString();
         update([&] {
-            _logs->append(separator);
-            _logs->append(QStringLiteral("⏳ %1 กำลังจัดการเรื่อง: ").arg(position) + item.title);
+            if (prefixed) {
+                _logs->append(prefix + QStringLiteral("⏳ กำลังจัดการเรื่อง: ") + item.title);
+            } else {
+                _logs->append(separator);
+                _logs->append(QStringLiteral("⏳ %1 กำลังจัดการเรื่อง: ").arg(position) + item.title);
+            }
         });
         job->setProgress({job->progress().percent, job->progress().secondsLeft, position});
-        const std::function<void()> stepDone = [&] {
-            ++stepsDone;
-            const progress::Reading reading = progress::countReading(stepsDone, steps, double(clock.elapsed()) / 1000);
+        int mine = 0; // this video's steps done
+        const std::function<void()> stepDone = [job, run, position, &mine] {
+            ++mine;
+            ++run->stepsDone;
+            const progress::Reading reading = progress::countReading(run->stepsDone, run->steps,
+                                                                     double(run->clock.elapsed()) / 1000);
             job->setProgress({reading.percent, reading.secondsLeft, position});
         };
-        tally->started = i + 1;
+        tally->started = std::max(tally->started, run->next);
         // A resumed run: a video whose turn ended in the earlier session is not taken again.
         const QHash<QString, RecordedBatchStep> earlier = recorded.value(videos.at(i));
         const auto ended = [&](JobOutcome outcome) {
@@ -386,54 +450,48 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
                                     return earlier.value(name).outcome == JobOutcome::Done;
                                 });
         if (ended(JobOutcome::Failed) || allDone) {
-            if (allDone) {
+            if (allDone)
                 tally->lastTitleFolder = item.titleFolder;
-            } else {
-                ++failed;
-            }
-            stepsDone = int(i + 1) * perVideo;
+            else
+                ++run->failed;
+            run->stepsDone += perVideo;
             update([&] {
                 _logs->append(
-                    allDone
-                        ? QStringLiteral("⏭️ ทำเสร็จแล้วในครั้งก่อน: ")
-                              + item.title
-                        : QStringLiteral(
-                              "⏭️ ล้มเหลวไปแล้วในครั้งก่อน: ")
-                              + item.title);
+                    prefix
+                    + (allDone ? QStringLiteral(
+                           "⏭️ ทำเสร็จแล้วในครั้งก่อน: ")
+                               : QStringLiteral(
+                                   "⏭️ ล้มเหลวไปแล้วในครั้งก่อน: "))
+                    + item.title);
             });
             continue;
         }
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
         const std::optional<Failure> failed_ = co_await failureOf(
-            prepare(item, videos.at(i), announce, options, job, stepDone, earlier));
+            prepare(item, videos.at(i), announce, options, job, stepDone, earlier, prefix));
         std::optional<QString> failure;
         std::optional<QString> explanation;
         if (failed_) {
-            ++failed;
+            ++run->failed;
             failure = failed_->description();
             explanation = failed_->explanation().isEmpty() ? explain::forStartFailure(*failure)
                                                            : std::optional<QString>(failed_->explanation());
             if (explanation)
-                lastExplanation = *explanation;
+                run->lastExplanation = *explanation;
         } else {
             tally->lastTitleFolder = item.titleFolder;
         }
-        if (!self) {
-            leftUndone(job, int(count - i - 1), tally, failed, lastExplanation);
-            co_return;
-        }
         // A video whose turn ended early still counts its steps as done.
-        stepsDone = int(i + 1) * perVideo;
-        _reportFailure(failure, QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
+        run->stepsDone += perVideo - mine;
+        if (!self)
+            co_return;
+        _reportFailure(failure, prefix + QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
         if (failure && explanation)
-            update([&] { _logs->append(*explanation); });
+            update([&] { _logs->append(prefix + *explanation); });
         if (failure)
             _scrollToBottom();
     }
-    job->end(batchEnd(count, failed, lastExplanation));
-    if (tally->lastTitleFolder)
-        job->setOutput(*tally->lastTitleFolder);
 }
 
 JobEnd BatchScreenState::batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation)
@@ -453,7 +511,8 @@ void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Ta
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                                        std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier)
+                                        std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier,
+                                        QString prefix)
 {
     QPointer<BatchScreenState> self(this);
     ContainerRunner &runner = *m_services.runner;
@@ -466,7 +525,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     // Reports only while the state exists; the steps go on either way.
     const auto report = [&](const QString &line) {
         if (self)
-            update([&] { _logs->append(line); });
+            update([&] { _logs->append(prefix + line); });
     };
     // Of a resumed video: a step that ended well is not run again; one that was under way
     // when the earlier session ended loses what it wrote (the record says the step was

@@ -4,6 +4,7 @@
 #include "core/log_screen_state.h"
 #include "core/record/work_record.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <QCoroTask>
@@ -100,6 +101,10 @@ public:
     // The user typed in the source field: the field changes, and its trimmed text is
     // remembered likewise.
     void _setSource(const QString &text);
+    // "ทำพร้อมกัน": how many videos a run takes at once, 1 to 4; remembered likewise.
+    int _concurrency = 1;
+    void _setConcurrency(int count);
+    static constexpr int maxConcurrency = 4;
 
     // Goes on with the Auto Batch of an earlier session handed to this screen (see
     // Resumption), when one is and no run is under way: the videos of its plan, with the
@@ -124,7 +129,8 @@ private:
     {
         bool withMediaInfo = false;
         bool autoPieceSize = false;
-        QString source; // trimmed
+        QString source;      // trimmed
+        int concurrency = 1; // videos at once
     };
 
     // What the record says of each video of a resumed run: its steps' last records, by
@@ -157,8 +163,27 @@ private:
                            const QString &lastExplanation);
     // A tool run that fails throws its Failure with the explanation a rule gives it.
     // `earlier` are the video's steps of an earlier session, when it is resumed.
+    // `prefix` begins each of its log lines (the video's place, when several run at once).
     QCoro::Task<> prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                          std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier);
+                          std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier, QString prefix);
+    // What the videos' turns of one run share.
+    struct SharedRun
+    {
+        qsizetype count = 0;
+        qsizetype next = 0; // the next video to take; every one before it was taken
+        int steps = 0;
+        int perVideo = 0;
+        int stepsDone = 0;
+        qsizetype failed = 0;
+        QString lastExplanation; // of the last video whose turn failed, when a rule knows it
+        QElapsedTimer clock;
+    };
+    // One lane of a run: takes the next video not yet taken until none is left, the job is
+    // stopped or the screen is left. `prefixed`: several lanes run, and each line of a
+    // video begins with its place.
+    QCoro::Task<> videoTurns(QStringList videos, QString announce, RunOptions options, Job *job,
+                             std::shared_ptr<Tally> tally, StepRecords recorded, std::shared_ptr<SharedRun> run,
+                             bool prefixed);
 
     AnnounceUrlState *m_announce;
 };

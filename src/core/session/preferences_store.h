@@ -34,6 +34,9 @@ public:
     // The source string the torrent and batch screens write into their torrents (text,
     // trimmed; missing when blank).
     inline static const QString torrentSourceKey = QStringLiteral("torrentSource");
+    // How many videos Auto Batch takes at once ("ทำพร้อมกัน"; a number from 1 to 4, 1
+    // when missing).
+    inline static const QString batchConcurrencyKey = QStringLiteral("batchConcurrency");
 
     // The key of the folder last used at `place` (a screen's name): "lastFolder.converter".
     static QString lastFolderKey(const QString &place) { return QStringLiteral("lastFolder.") + place; }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace corvalo {
@@ -67,6 +68,21 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     pieces::makeClickable(m_autoPieceSize);
     layout->addWidget(m_autoPieceSize);
 
+    // "ทำพร้อมกัน": how many videos at once (1 to 4); one keeps the run as it always was.
+    auto *together = new QHBoxLayout;
+    auto *togetherLabel = new QLabel(concurrencyName, this);
+    m_concurrency = new QSpinBox(this);
+    m_concurrency->setObjectName(QStringLiteral("concurrencySpin"));
+    m_concurrency->setRange(1, BatchScreenState::maxConcurrency);
+    m_concurrency->setSuffix(QStringLiteral(" เรื่อง"));
+    m_concurrency->setAccessibleName(concurrencyName);
+    m_concurrency->setAccessibleDescription(QStringLiteral("จำนวนเรื่องที่ประมวลผลพร้อมกัน 1 ถึง 4"));
+    togetherLabel->setBuddy(m_concurrency);
+    together->addWidget(togetherLabel);
+    together->addWidget(m_concurrency);
+    together->addStretch(1);
+    layout->addLayout(together);
+
     m_start = new BusyButton(icons::icon(QStringLiteral("rocket"), QColor(0x00, 0x35, 0x45)),
                              QStringLiteral("เริ่มการประมวลผล Auto Batch 🚀"), this);
     m_start->setObjectName(QStringLiteral("startBatchButton"));
@@ -82,6 +98,7 @@ BatchScreen::BatchScreen(Services &services, QWidget *parent)
     connect(m_start, &QPushButton::clicked, m_state, [state = m_state] { state->_startBatchProcess(); });
     connect(m_mediaInfo, &QCheckBox::toggled, m_state, &BatchScreenState::_setWithMediaInfo);
     connect(m_autoPieceSize, &QCheckBox::toggled, m_state, &BatchScreenState::_setAutoPieceSize);
+    connect(m_concurrency, &QSpinBox::valueChanged, m_state, &BatchScreenState::_setConcurrency);
     // Every change of the text, assistive technology's included (it emits no textEdited);
     // what the view itself shows is the state's already.
     connect(m_source, &QLineEdit::textChanged, m_state, [this](const QString &text) {
@@ -100,6 +117,8 @@ void BatchScreen::redraw()
     m_count->setText(BatchScreenState::countText(s._selectedFiles.size()));
     m_mediaInfo->setChecked(s._withMediaInfo);
     m_autoPieceSize->setChecked(s._autoPieceSize);
+    m_concurrency->setValue(s._concurrency);
+    m_concurrency->setEnabled(!s._isProcessing);
     showSource(m_source, s._source);
     // A run takes the options as they were when it began.
     m_mediaInfo->setEnabled(!s._isProcessing);

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 
 namespace corvalo {
@@ -24,6 +25,9 @@ class BatchScreen : public QWidget
 public:
     explicit BatchScreen(Services &services, QWidget *parent = nullptr);
 
+    // The name, for assistive technology too, of the control of how many videos run at once.
+    inline static const QString concurrencyName = QStringLiteral("ทำพร้อมกัน");
+
     BatchScreenState *state() const { return m_state; }
 
 private:
@@ -35,6 +39,7 @@ private:
     QLabel *m_count;
     QCheckBox *m_mediaInfo;
     QCheckBox *m_autoPieceSize;
+    QSpinBox *m_concurrency;
     QLineEdit *m_source;
     BusyButton *m_start;
 };
