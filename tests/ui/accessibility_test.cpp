@@ -13,12 +13,14 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,7 +150,7 @@ private Q_SLOTS:
 
         QList<QWidget *> fields;
         for (QLineEdit *line : screen->findChildren<QLineEdit *>())
-            if (line->isVisibleTo(screen) && !line->isReadOnly())
+            if (line->isVisibleTo(screen) && !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parent()))
                 fields.append(line);
         for (QPlainTextEdit *text : screen->findChildren<QPlainTextEdit *>())
             if (text->isVisibleTo(screen) && !text->isReadOnly())
@@ -186,6 +188,18 @@ private Q_SLOTS:
             actions->doAction(QAccessibleActionInterface::toggleAction());
             redraw();
             QVERIFY2(box->isChecked() != before, qPrintable(describe(box) + QStringLiteral(": toggled")));
+        }
+        // A number is set through the value interface, as a screen reader's slider keys do.
+        for (QSpinBox *spin : screen->findChildren<QSpinBox *>()) {
+            if (!spin->isVisibleTo(screen) || !spin->isEnabled())
+                continue;
+            QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(spin)->valueInterface();
+            QVERIFY2(value, qPrintable(describe(spin)));
+            const int wanted = spin->value() == spin->maximum() ? spin->minimum() : spin->maximum();
+            value->setCurrentValue(wanted);
+            redraw();
+            QVERIFY2(spin->value() == wanted && value->currentValue().toInt() == wanted,
+                     qPrintable(describe(spin) + QStringLiteral(": set")));
         }
     }
 
