@@ -1,5 +1,7 @@
 #include "core/log_screen_state.h"
 
+#include "core/record/resumption.h"
+
 namespace corvalo {
 
 LogScreenState::LogScreenState(const Services &services, QString place, PickRule pickRule, QObject *parent)
@@ -43,6 +45,19 @@ void LogScreenState::showFetch(const std::optional<QString> &line)
         return;
     update([&] { _logs->append(*line); });
     _scrollToBottom();
+}
+
+void LogScreenState::followResumption(const QString &tool, std::function<void()> goOn)
+{
+    Resumption *resumption = m_services.resumption;
+    connect(resumption, &Resumption::handed, this, [tool, goOn](const QString &to) {
+        if (to == tool)
+            goOn();
+    });
+    // Handed before this screen was made (the offer taken while another screen showed):
+    // it goes on once the screen is in place.
+    if (resumption->isHandedTo(tool))
+        QMetaObject::invokeMethod(this, goOn, Qt::QueuedConnection);
 }
 
 } // namespace corvalo

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace corvalo {
@@ -37,6 +39,9 @@ protected:
     QString endSummary() const override { return _logs->last(); }
     // The fetch's line lands in the log, the newest line kept in view.
     void showFetch(const std::optional<QString> &line) override;
+    // Calls `goOn` whenever work of an earlier session is handed to `tool` (see
+    // Resumption), and once soon after construction when some already is.
+    void followResumption(const QString &tool, std::function<void()> goOn);
 };
 
 } // namespace corvalo

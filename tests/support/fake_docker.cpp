@@ -66,6 +66,11 @@ void FakeDocker::setInspectFails(const QStringList &images)
     writeFile(m_dir.path() + QStringLiteral("/inspect-fails"), (images.join(u'\n') + u'\n').toUtf8());
 }
 
+void FakeDocker::setPrintScript(const QString &script)
+{
+    writeFile(m_dir.path() + QStringLiteral("/print-script"), script.toUtf8());
+}
+
 void FakeDocker::setPullScript(const QString &script)
 {
     writeFile(m_dir.path() + QStringLiteral("/pull-script"), script.toUtf8());

@@ -26,6 +26,8 @@ public:
     // Images the engine does not have ("kessaro/my-ffmpeg"), until a pull fetches them;
     // every other image is there.
     void setAbsent(const QStringList &images);
+    // The script of every call with "--print" (a downloader asked for its file's name).
+    void setPrintScript(const QString &script);
     // The script of every "pull" (Docker's lines of a quick pull when there is none).
     void setPullScript(const QString &script);
     // Images whose whole "image inspect" fails with an engine error (not "no such image").

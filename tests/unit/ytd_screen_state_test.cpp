@@ -13,6 +13,7 @@
 #include "core/screens/ytd_arguments.h"
 #include "core/screens/ytd_cookies.h"
 #include "core/screens/ytd_screen_state.h"
+#include "core/session/preferences_store.h"
 #include "core/session/sign_in.h"
 #include "support/fake_docker.h"
 #include "support/files.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -283,6 +285,74 @@ private Q_SLOTS:
             Job::notRunLine(1),
             QStringLiteral(
                 "⏭️ ไม่ได้ทำอีก 1 รายการ (ออกจากหน้าจอก่อนถึงคิว)"));
+    }
+
+    // "ทำพร้อมกัน" at 2: two addresses download at once, the third starts when one ends;
+    // each line of an address begins with its place, the progress reports stay on the
+    // job's bar (the queue's share), and a stop with two in flight starts no third.
+    void twoAddressesAtOnce()
+    {
+        Fixture f;
+        f.state._setConcurrency(2);
+        QCOMPARE(f.env.preferences->textValue(PreferencesStore::downloaderConcurrencyKey), QStringLiteral("2"));
+        f.state._setConcurrency(0);
+        QCOMPARE(f.state._concurrency, 1);
+        f.state._setConcurrency(2);
+        // Every run names its own file, reports 40%, and waits for its own "go".
+        f.fake.setScript(QStringLiteral("out [download] Destination: /downloads/clip{item}.mkv\\n\n"
+                                        "out [download]  40.0% of 1.00MiB at 1.00MiB/s ETA 00:01\\n\n"
+                                        "mark started{item}\nwait-file go{item}\n"
+                                        "out [download] 100% of 1.00MiB in 00:00:01 at 1.00MiB/s\\n\nexit 0\n"));
+        f.fake.setPrintScript(QStringLiteral("out /downloads/clip{item}.mkv\\n\nexit 0\n"));
+        f.state._urlField = QStringLiteral("https://a/1\nhttps://a/2\nhttps://a/3");
+        auto run = f.state._startDownload();
+        QVERIFY(waitUntil(
+            [&] { return f.fake.marked(QStringLiteral("started1")) && f.fake.marked(QStringLiteral("started2")); }));
+        QTest::qWait(200);
+        QVERIFY(!f.fake.marked(QStringLiteral("started3")));
+        // Both at 40%: the queue is 0.8 of an address of three along.
+        const Job *job = f.env.jobs.running().first();
+        QVERIFY(waitUntil([&] { return qAbs(job->progress().percent.value_or(0) - 80.0 / 3) < 0.01; }));
+        f.fake.release(QStringLiteral("go2"));
+        QVERIFY(waitUntil([&] { return f.fake.marked(QStringLiteral("started3")); }));
+        f.fake.release(QStringLiteral("go1"));
+        f.fake.release(QStringLiteral("go3"));
+        QVERIFY(waitUntil([&] { return run.isReady(); }));
+
+        const QStringList lines = f.log();
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{separator, QStringLiteral("🎉 ดาวน์โหลดครบทั้ง 3 รายการเรียบร้อยแล้ว!")}));
+        const QStringList itemLines = lines.mid(2, lines.size() - 4);
+        for (const QString &line : itemLines)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\[[123]/3\\] ")).match(line).hasMatch(), qPrintable(line));
+        for (const QString &k : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+            const QString place = QStringLiteral("[%1/3] ").arg(k);
+            QVERIFY(itemLines.contains(place + QStringLiteral("⏳ กำลังดึงข้อมูล: https://a/") + k));
+            QVERIFY(itemLines.contains(place + QStringLiteral("[download] Destination: /downloads/clip") + k
+                                       + QStringLiteral(".mkv")));
+            QVERIFY(itemLines.contains(place + QStringLiteral("[download] 100% of 1.00MiB in 00:00:01 at 1.00MiB/s")));
+            QVERIFY(itemLines.contains(place + QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k)));
+        }
+        QVERIFY(!lines.join(u'\n').contains(QStringLiteral("40.0%")));
+        QCOMPARE(f.env.jobs.ended().first()->ending()->outcome, JobOutcome::Done);
+
+        // A stop with two in flight.
+        Fixture g;
+        g.state._setConcurrency(2);
+        g.fake.setScript(QStringLiteral("out [download] Destination: /downloads/clip{item}.mkv\\n\n"
+                                        "mark started{item}\nwait-file never\nexit 0\n"));
+        g.fake.setPrintScript(QStringLiteral("out /downloads/clip{item}.mkv\\n\nexit 0\n"));
+        g.state._urlField = QStringLiteral("https://a/1\nhttps://a/2\nhttps://a/3");
+        auto stopped = g.state._startDownload();
+        QVERIFY(waitUntil(
+            [&] { return g.fake.marked(QStringLiteral("started1")) && g.fake.marked(QStringLiteral("started2")); }));
+        g.env.jobs.running().first()->stop();
+        QVERIFY(waitUntil([&] { return stopped.isReady(); }, 30000));
+        QVERIFY(!g.fake.marked(QStringLiteral("started3")));
+        for (int call = 1; call <= g.fake.callCount(); ++call)
+            QVERIFY(!g.fake.rawArguments(call).contains(QStringLiteral("https://a/3")));
+        QCOMPARE(g.env.jobs.ended().first()->ending()->outcome, JobOutcome::Stopped);
+        QCOMPARE(g.env.runner.runningCount(), 0);
     }
 
     // Two downloaders of one session into one folder. The second asks the downloader for

@@ -250,40 +250,46 @@ std::optional<Reading> FfmpegReader::feed(QStringView chunk)
     return newest;
 }
 
+std::optional<Reading> ytdlpReading(QStringView rawLine)
+{
+    static constexpr QStringView marker = u"[download]";
+    const QStringView line = rawLine.trimmed();
+    if (!line.startsWith(marker))
+        return std::nullopt;
+    const QList<QStringView> parts = words(line.sliced(marker.size()));
+    if (parts.isEmpty())
+        return std::nullopt;
+
+    Reading reading;
+    const QStringView first = parts.front();
+    if (first.endsWith(u'%')) {
+        // "Unknown%" or the like: a report of a download whose share is not known.
+        if (const std::optional<double> share = number(first.chopped(1)))
+            reading.percent = clampedPercent(*share);
+    } else if (!(isSize(first) && parts.size() > 1 && parts[1] == u"at")) {
+        return std::nullopt;
+    }
+    // The time in brackets after a download of unknown size is the time spent; only
+    // "ETA" gives the time left, and the closing "in" line says the download is done.
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (parts[i] == u"ETA" && i + 1 < parts.size()) {
+            reading.secondsLeft = ytdlpClock(parts[i + 1]);
+            break;
+        }
+        if (parts[i] == u"in" && reading.percent) {
+            reading.secondsLeft = 0.0;
+            break;
+        }
+    }
+    return reading;
+}
+
 std::optional<Reading> YtdlpReader::feed(QStringView chunk)
 {
     std::optional<Reading> newest;
-    forEachLine(m_tail, chunk, [&](QStringView rawLine) {
-        static constexpr QStringView marker = u"[download]";
-        const QStringView line = rawLine.trimmed();
-        if (!line.startsWith(marker))
-            return;
-        const QList<QStringView> parts = words(line.sliced(marker.size()));
-        if (parts.isEmpty())
-            return;
-
-        Reading reading;
-        const QStringView first = parts.front();
-        if (first.endsWith(u'%')) {
-            // "Unknown%" or the like: a report of a download whose share is not known.
-            if (const std::optional<double> share = number(first.chopped(1)))
-                reading.percent = clampedPercent(*share);
-        } else if (!(isSize(first) && parts.size() > 1 && parts[1] == u"at")) {
-            return;
-        }
-        // The time in brackets after a download of unknown size is the time spent; only
-        // "ETA" gives the time left, and the closing "in" line says the download is done.
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            if (parts[i] == u"ETA" && i + 1 < parts.size()) {
-                reading.secondsLeft = ytdlpClock(parts[i + 1]);
-                break;
-            }
-            if (parts[i] == u"in" && reading.percent) {
-                reading.secondsLeft = 0.0;
-                break;
-            }
-        }
-        newest = reading;
+    forEachLine(m_tail, chunk, [&](QStringView line) {
+        if (const std::optional<Reading> reading = ytdlpReading(line))
+            newest = reading;
     });
     return newest;
 }

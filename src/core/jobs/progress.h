@@ -85,6 +85,9 @@ private:
     LineTail m_tail;
 };
 
+// The reading of one line of yt-dlp's standard output (as above), when it is a report.
+std::optional<Reading> ytdlpReading(QStringView line);
+
 // The reading of a run of counted steps (16 stills, 3 steps for each of several videos):
 // the share of the steps done, and the time left at the average time of a finished step.
 // `done` is taken within 0..total; no steps (total <= 0) is busy, and nothing is known of

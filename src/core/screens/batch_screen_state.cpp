@@ -136,13 +136,7 @@ BatchScreenState::BatchScreenState(const Services &services, QObject *parent)
         maxConcurrency);
     _loadInitialData();
     // Work of an earlier session handed here goes on, now or when it is handed.
-    connect(services.resumption, &Resumption::handed, this, [this](const QString &tool) {
-        if (tool == Resumption::batchTool)
-            _resumeHanded();
-    });
-    if (services.resumption->isHandedTo(Resumption::batchTool))
-        QMetaObject::invokeMethod(
-            this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
+    followResumption(Resumption::batchTool, [this] { _resumeHanded(); });
 }
 
 namespace {

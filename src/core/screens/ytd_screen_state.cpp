@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <vector>
 
 #include <algorithm>
 
@@ -120,14 +121,11 @@ YtdScreenState::YtdScreenState(Services &services, QObject *parent)
     , _formats(ytd::formats())
     , _cookiesFile(services.preferences->textValue(PreferencesStore::cookiesFileKey))
 {
+    _concurrency = std::clamp(
+        services.preferences->textValue(PreferencesStore::downloaderConcurrencyKey).value_or(QString()).toInt(), 1,
+        maxConcurrency);
     // A queue of an earlier session handed here goes on, now or when it is handed.
-    connect(services.resumption, &Resumption::handed, this, [this](const QString &tool) {
-        if (tool == Resumption::downloaderTool)
-            _resumeHanded();
-    });
-    if (services.resumption->isHandedTo(Resumption::downloaderTool))
-        QMetaObject::invokeMethod(
-            this, [this] { _resumeHanded(); }, Qt::QueuedConnection);
+    followResumption(Resumption::downloaderTool, [this] { _resumeHanded(); });
 }
 
 QCoro::Task<> YtdScreenState::_pickDirectory()
@@ -184,6 +182,26 @@ void YtdScreenState::_selectFormat(const QString &format)
         update([&] { _selectedFormat = format; });
 }
 
+namespace {
+QCoro::Task<> keepCount(PreferencesStore *store, QString key, int count)
+{
+    try {
+        co_await store->setText(key, QString::number(count));
+    } catch (const Failure &) {
+        // One address at a time again next time.
+    }
+}
+} // namespace
+
+void YtdScreenState::_setConcurrency(int count)
+{
+    count = std::clamp(count, 1, maxConcurrency);
+    if (count == _concurrency)
+        return;
+    update([&] { _concurrency = count; });
+    keepCount(m_services.preferences, PreferencesStore::downloaderConcurrencyKey, count);
+}
+
 QCoro::Task<> YtdScreenState::_startDownload()
 {
     const QStringList addresses = ytd::downloadQueue(_urlField);
@@ -212,6 +230,7 @@ QCoro::Task<> YtdScreenState::_startDownload()
     run.proxy = proxy;
     run.cookiesFile = cookiesFile;
     run.followChoices = true;
+    run.concurrency = _concurrency;
     for (qsizetype i = 0; i < addresses.size(); ++i)
         run.items.append({int(i), addresses.at(i), _selectedQuality, _selectedFormat, *_outputDirectory, proxy,
                           commands::holdsCredentials(proxy)});
@@ -275,6 +294,7 @@ QCoro::Task<> YtdScreenState::_resumeHanded()
     const QJsonObject &plan = work->plan;
     QueueRun run;
     run.resumes = work->id;
+    run.concurrency = _concurrency;
     run.total = plan.value(QStringLiteral("total")).toInteger();
     run.proxy = plan.value(QStringLiteral("proxy")).toString();
     if (plan.value(QStringLiteral("proxyHadCredentials")).toBool()) {
@@ -369,7 +389,6 @@ QCoro::Task<> YtdScreenState::runQueue(QueueRun run)
 QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
 {
     QPointer<YtdScreenState> self(this);
-    const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
     const qsizetype total = run.total;
     const QString &proxy = run.proxy;
     const std::optional<QString> &cookiesFile = run.cookiesFile;
@@ -398,46 +417,122 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
         }
     } const forget{m_services.credentials, m_services.jobs, recordedJob, keepsProxy};
 
-    bool anyDownloaded = run.doneBefore > 0;
-    qsizetype failed = run.failedBefore;
-    QString lastFailure;     // the line of the last item that failed
-    QString lastExplanation; // the last explanation a rule gave of a failed item
-    QString lastItemLine;    // the line of the last item that ended
-    // The count of addresses done (ended, or not to run) once the item at `index` ended.
-    const auto doneAfter = [&](qsizetype index) { return total - (queue.size() - index - 1); };
-    for (qsizetype index = 0; index < queue.size(); ++index) {
+    auto shared = std::make_shared<QueueShared>();
+    shared->anyDownloaded = run.doneBefore > 0;
+    shared->failed = run.failedBefore;
+    // "ทำพร้อมกัน": that many addresses at once, each lane taking the next one not yet
+    // taken; with one, the addresses go one after another as they always did.
+    const int lanes = int(std::min<qsizetype>(run.concurrency, std::max<qsizetype>(queue.size(), 1)));
+    std::vector<QCoro::Task<>> turns;
+    for (int lane = 0; lane < lanes; ++lane)
+        turns.push_back(downloadTurns(run, job, shared, lanes > 1));
+    // Every lane ends before the job does: a stop reaches each of their runs.
+    std::exception_ptr stopped;
+    for (QCoro::Task<> &turn : turns) {
+        try {
+            co_await std::move(turn);
+        } catch (const JobStopped &) {
+            stopped = std::current_exception();
+        }
+    }
+    if (stopped)
+        std::rethrow_exception(stopped);
+    // Once the screen is left the queue ends after the addresses in flight: the job tells
+    // what it left undone.
+    if (!self) {
+        const qsizetype done = total - (queue.size() - shared->next) - shared->notRun;
+        endLeftQueue(job, total, done, shared->failed, shared->lastFailure, shared->lastExplanation,
+                     shared->lastItemLine, shared->anyDownloaded, outputFolder);
+        co_return;
+    }
+    if (shared->anyDownloaded)
+        job->setOutput(outputFolder);
+    // The closing line counts every address; the job's summary says how many failed.
+    job->end(queueEnd(total, shared->failed, shared->lastFailure, shared->lastExplanation, closingLine(total)));
+    update([&] {
+        _logs->append(separatorLine);
+        _logs->append(closingLine(total));
+        if (shared->anyDownloaded)
+            _revealPath = outputFolder;
+    });
+}
+
+namespace {
+// The log lines of one of several addresses running at once: each begins with the
+// address's place. The downloader's progress reports stay out of the log, all but the
+// closing one of a download: several downloads' reports would interleave line by line,
+// and the job's bar shows the queue's progress.
+ChunkRule itemLines(QString prefix)
+{
+    return [prefix = std::move(prefix)](LiveLog *log, const QString &chunk) {
+        if (!log)
+            return;
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+        for (const QString &line : chunk.split(lineBreak, Qt::SkipEmptyParts)) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const std::optional<progress::Reading> reading = progress::ytdlpReading(line);
+            if (reading && reading->secondsLeft != 0.0)
+                continue;
+            log->append(prefix + line);
+        }
+    };
+}
+} // namespace
+
+QCoro::Task<> YtdScreenState::downloadTurns(QueueRun run, Job *job, std::shared_ptr<QueueShared> shared, bool prefixed)
+{
+    QPointer<YtdScreenState> self(this);
+    const ProgressRule progress{{QStringLiteral("[download]")}, QStringLiteral("[download]")};
+    const qsizetype total = run.total;
+    const QString &proxy = run.proxy;
+    const std::optional<QString> &cookiesFile = run.cookiesFile;
+    const QList<DownloadItem> &queue = run.items;
+    WorkRecord &record = *m_services.record;
+    const qint64 recordedJob = record.idOf(job);
+    for (;;) {
+        // A stopped job, or a screen that was left, starts no further address.
+        if (!self || shared->next >= queue.size())
+            co_return;
+        job->throwIfStopped();
+        const qsizetype index = shared->next++;
         const DownloadItem &queued = queue.at(index);
         const qsizetype k = queued.position + 1;
         const QString &address = queued.address;
+        const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
+        // Several addresses at once: each line of an address begins with its place.
+        const QString prefix = prefixed ? position + u' ' : QString();
         // A fresh queue follows the drop-downs from the next address on; a resumed one keeps
         // the choices it had.
         const QString quality = run.followChoices ? _selectedQuality : queued.quality;
         const QString format = run.followChoices ? _selectedFormat : queued.container;
         const QString &itemFolder = queued.folder;
         update([&] {
-            _logs->append(separatorLine);
-            _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
+            if (prefixed) {
+                _logs->append(prefix + QStringLiteral("⏳ กำลังดึงข้อมูล: ") + address);
+            } else {
+                _logs->append(separatorLine);
+                _logs->append(QStringLiteral("⏳ [%1/%2] กำลังดึงข้อมูล: ").arg(k).arg(total) + address);
+            }
         });
         // Removed as soon as the address's run is over, however it ended.
         ItemPrivateFiles item = privateFolderFor(cookiesFile, proxy);
         if (!item.problem.isEmpty()) {
             // This address cannot start; the next ones may (a cookies file put back).
-            ++failed;
-            lastFailure = ytd::notStartedLine(k, item.problem);
-            lastExplanation = item.explanation;
-            lastItemLine = lastFailure;
+            ++shared->failed;
+            shared->lastFailure = ytd::notStartedLine(k, item.problem);
+            shared->lastExplanation = item.explanation;
+            shared->lastItemLine = shared->lastFailure;
             const qint64 recordedItem = record.beginItem(recordedJob,
                                                          {queued.position, address, quality, format, itemFolder, proxy,
                                                           commands::holdsCredentials(proxy)});
             record.endItem(recordedItem, JobOutcome::Failed);
-            if (!self) {
-                endLeftQueue(job, total, doneAfter(index), failed, lastFailure, lastExplanation, lastFailure,
-                             anyDownloaded, outputFolder);
+            ++shared->ended;
+            if (!self)
                 co_return;
-            }
             update([&] {
-                _logs->append(lastFailure);
-                _logs->append(lastExplanation);
+                _logs->append(prefix + shared->lastFailure);
+                _logs->append(prefix + shared->lastExplanation);
             });
             continue;
         }
@@ -450,20 +545,20 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
         Destinations &destinations = m_services.jobs->destinations();
         const DestinationTicket ticket(destinations, itemFolder);
         if (destinations.anyBefore(ticket.ticket())) {
-            update([&] { _logs->append(ytd::namingLine(k)); });
-            const RunResult named = co_await m_services.runner->runToCompletion(ytd::nameArguments(arguments), job);
+            update([&] { _logs->append(prefix + ytd::namingLine(k)); });
+            const QStringList naming = ytd::nameArguments(arguments);
+            const RunResult named = co_await m_services.runner->runToCompletion(naming, job);
             const QString printed = named.standardOutput.trimmed();
             if (named.exitCode == 0 && !printed.isEmpty())
                 destinations.name(ticket.ticket(), printed.split(u'\n').last());
-            const std::function<void(const QString &)> onClash = [self, k](const QString &stem) {
+            const std::function<void(const QString &)> onClash = [self, k, prefix](const QString &stem) {
                 if (self)
-                    self->update([&] { self->_logs->append(ytd::waitingLine(k, stem)); });
+                    self->update([&] { self->_logs->append(prefix + ytd::waitingLine(k, stem)); });
             };
             co_await destinations.waitForTurn(ticket.ticket(), job, onClash);
             // Left while it waited: this address was not run.
             if (!self) {
-                endLeftQueue(job, total, doneAfter(index) - 1, failed, lastFailure, lastExplanation, lastItemLine,
-                             anyDownloaded, outputFolder);
+                ++shared->notRun;
                 co_return;
             }
         }
@@ -472,8 +567,8 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
                                                      {queued.position, address, quality, format, itemFolder, proxy,
                                                       commands::holdsCredentials(proxy)});
         // A stopped download keeps its partial files: the downloader resumes them.
-        const QString position = QStringLiteral("[%1/%2]").arg(k).arg(total);
-        job->setProgress({std::nullopt, std::nullopt, position});
+        if (!prefixed)
+            job->setProgress({std::nullopt, std::nullopt, position});
         auto reader = std::make_shared<progress::YtdlpReader>();
         // Output can still arrive while the runner goes (its processes end after its
         // jobs were deleted): the job is reached through a guard.
@@ -484,8 +579,10 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
         const quint64 own = ticket.ticket();
         const QPointer<Destinations> named(&destinations);
         const QPointer<WorkRecord> recordGuard(&record);
+        const qsizetype items = queue.size();
         const std::function<void(const QString &)> watch = [self, jobGuard, reader, position, pending, named, own,
-                                                            recordGuard, recordedItem](const QString &chunk) {
+                                                            recordGuard, recordedItem, shared, index, items,
+                                                            prefixed](const QString &chunk) {
             pending->append(chunk);
             const qsizetype lineEnd = std::max(pending->lastIndexOf(u'\n'), pending->lastIndexOf(u'\r'));
             if (lineEnd >= 0) {
@@ -500,7 +597,16 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
                 pending->remove(0, lineEnd + 1);
             }
             if (const std::optional<progress::Reading> reading = reader->feed(chunk)) {
-                const JobProgress now{reading->percent, reading->secondsLeft, position};
+                JobProgress now{reading->percent, reading->secondsLeft, position};
+                if (prefixed) {
+                    // Several at once: the share of this run's addresses done, those in
+                    // flight counted by their own shares.
+                    shared->running.insert(index, reading->percent.value_or(0));
+                    double share = double(shared->ended);
+                    for (const double percent : std::as_const(shared->running))
+                        share += percent / 100;
+                    now = {100 * share / double(items), std::nullopt, position};
+                }
                 if (self)
                     self->_progress = now; // inside the chunk's update
                 if (jobGuard)
@@ -513,13 +619,15 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
         const QHash<QString, explain::FileMark> partsBefore = explain::marksIn(itemFolder, partSuffix);
         // yt-dlp names the file it writes on its standard output ("[download] Destination: NAME").
         auto standardOutput = std::make_shared<QString>();
-        const int exitCode = co_await streamIntoLog(self, *m_services.runner, arguments,
-                                                    chunks::keeping(chunks::lines(progress), standardOutput),
-                                                    chunks::keeping(chunks::prefixed(errorPrefix), errorOutput), job,
-                                                    watch);
+        const ChunkRule outputRule = prefixed ? itemLines(prefix) : chunks::lines(progress);
+        const int exitCode = co_await streamIntoLog(
+            self, *m_services.runner, arguments, chunks::keeping(outputRule, standardOutput),
+            chunks::keeping(chunks::prefixed(prefix + errorPrefix), errorOutput), job, watch);
         privateFolder.reset();
         record.endItem(recordedItem, exitCode == 0 ? JobOutcome::Done : JobOutcome::Failed);
-        anyDownloaded = anyDownloaded || exitCode == 0;
+        shared->running.remove(index);
+        ++shared->ended;
+        shared->anyDownloaded = shared->anyDownloaded || exitCode == 0;
         const QString itemLine =
             exitCode == 0
                 ? QStringLiteral("✅ คิวที่ %1 เสร็จสมบูรณ์!").arg(k)
@@ -534,34 +642,21 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
                                                                                               *standardOutput),
                                                                       !proxy.isEmpty(), *standardOutput});
         if (exitCode != 0) {
-            ++failed;
-            lastFailure = itemLine;
+            ++shared->failed;
+            shared->lastFailure = itemLine;
             if (explanation)
-                lastExplanation = *explanation;
+                shared->lastExplanation = *explanation;
         }
+        shared->lastItemLine = itemLine;
         // Once the screen is left the queue ends here: the job tells what it left undone.
-        if (!self) {
-            endLeftQueue(job, total, doneAfter(index), failed, lastFailure, lastExplanation, itemLine, anyDownloaded,
-                         outputFolder);
+        if (!self)
             co_return;
-        }
-        lastItemLine = itemLine;
         update([&] {
-            _logs->append(itemLine);
+            _logs->append(prefix + itemLine);
             if (explanation)
-                _logs->append(*explanation);
+                _logs->append(prefix + *explanation);
         });
     }
-    if (anyDownloaded)
-        job->setOutput(outputFolder);
-    // The closing line counts every address; the job's summary says how many failed.
-    job->end(queueEnd(total, failed, lastFailure, lastExplanation, closingLine(total)));
-    update([&] {
-        _logs->append(separatorLine);
-        _logs->append(closingLine(total));
-        if (anyDownloaded)
-            _revealPath = outputFolder;
-    });
 }
 
 } // namespace corvalo

@@ -5,7 +5,10 @@
 #include "core/record/work_record.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QStringList>
+
+#include <memory>
 
 #include <optional>
 
@@ -62,6 +65,12 @@ public:
     // The line that opens a resumed queue: how many addresses are left of how many.
     inline static const QString resumedLine = QStringLiteral("🔄 ดาวน์โหลดต่อจากครั้งก่อน: เหลือ %1 จาก %2 รายการ");
 
+    // "ทำพร้อมกัน": how many addresses a queue downloads at once, 1 to 4; remembered. A
+    // resumed queue takes the number set when it goes on.
+    int _concurrency = 1;
+    void _setConcurrency(int count);
+    static constexpr int maxConcurrency = 4;
+
     // The drop-downs' choices; they apply from the next address of a running queue on.
     void _selectQuality(const QString &quality);
     void _selectFormat(const QString &format);
@@ -83,10 +92,28 @@ private:
         qint64 resumes = 0;         // the recorded job it goes on with, 0 for a fresh one
         qsizetype doneBefore = 0;
         qsizetype failedBefore = 0;
+        int concurrency = 1; // addresses at once
+    };
+    // What the lanes of one queue share.
+    struct QueueShared
+    {
+        qsizetype next = 0;   // the next item to take; every one before it was taken
+        qsizetype ended = 0;  // items of this run that ended
+        qsizetype notRun = 0; // items taken and left unrun (the screen left while one waited)
+        qsizetype failed = 0;
+        bool anyDownloaded = false;
+        QString lastFailure;              // the line of the last item that failed
+        QString lastExplanation;          // the last explanation a rule gave of a failed item
+        QString lastItemLine;             // the line of the last item that ended
+        QHash<qsizetype, double> running; // the share done of each item in flight, by index
     };
     QCoro::Task<> runQueue(QueueRun run);
-    // The queue itself, one address after another, up to its closing line.
+    // The queue itself, in its lanes, up to its closing line.
     QCoro::Task<> download(QueueRun run, Job *job);
+    // One lane of a queue: takes the next address not yet taken until none is left, the
+    // job is stopped or the screen is left. `prefixed`: several lanes run, and each line
+    // of an address begins with its place.
+    QCoro::Task<> downloadTurns(QueueRun run, Job *job, std::shared_ptr<QueueShared> shared, bool prefixed);
 };
 
 } // namespace corvalo

@@ -37,6 +37,8 @@ public:
     // How many videos Auto Batch takes at once ("ทำพร้อมกัน"; a number from 1 to 4, 1
     // when missing).
     inline static const QString batchConcurrencyKey = QStringLiteral("batchConcurrency");
+    // How many addresses the downloader takes at once (likewise).
+    inline static const QString downloaderConcurrencyKey = QStringLiteral("downloaderConcurrency");
 
     // The key of the folder last used at `place` (a screen's name): "lastFolder.converter".
     static QString lastFolderKey(const QString &place) { return QStringLiteral("lastFolder.") + place; }

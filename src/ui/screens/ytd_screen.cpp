@@ -16,6 +16,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +38,8 @@ QLabel *captionLabel(const QString &text, const QString &objectName, QWidget *pa
     return caption;
 }
 
-// A caption above an icon and a drop-down.
-QWidget *dropDownField(const QString &caption, const QString &iconName, QComboBox *box, QWidget *parent)
+// A caption above an icon and a drop-down (or another small input).
+QWidget *dropDownField(const QString &caption, const QString &iconName, QWidget *box, QWidget *parent)
 {
     auto *field = new QWidget(parent);
     auto *column = new QVBoxLayout(field);
@@ -123,6 +124,15 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_formatBox->setObjectName(QStringLiteral("formatBox"));
     m_formatBox->addItems(m_state->_formats);
     choices->addWidget(dropDownField(QStringLiteral("นามสกุลไฟล์"), QStringLiteral("movie"), m_formatBox, this), 1);
+    // "ทำพร้อมกัน": how many addresses at once (1 to 4); one keeps the queue as it always was.
+    m_concurrency = new QSpinBox(this);
+    m_concurrency->setObjectName(QStringLiteral("concurrencySpin"));
+    m_concurrency->setRange(1, YtdScreenState::maxConcurrency);
+    m_concurrency->setSuffix(QStringLiteral(" รายการ"));
+    m_concurrency->setAccessibleName(concurrencyName);
+    m_concurrency->setAccessibleDescription(QStringLiteral("จำนวนลิงก์ที่ดาวน์โหลดพร้อมกัน 1 ถึง 4"));
+    m_concurrency->setMinimumHeight(m_formatBox->sizeHint().height());
+    choices->addWidget(dropDownField(concurrencyName, QStringLiteral("sync"), m_concurrency, this), 1);
     layout->addLayout(choices);
 
     m_folderButton = pieces::pickButton(icons::icon(QStringLiteral("folder"), theme::onSurface()),
@@ -162,6 +172,7 @@ YtdScreen::YtdScreen(Services &services, QWidget *parent)
     m_proxyEdit->installEventFilter(this);
     connect(m_qualityBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectQuality);
     connect(m_formatBox, &QComboBox::textActivated, m_state, &YtdScreenState::_selectFormat);
+    connect(m_concurrency, &QSpinBox::valueChanged, m_state, &YtdScreenState::_setConcurrency);
     connect(m_folderButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickDirectory(); });
     connect(m_cookiesButton, &QPushButton::clicked, m_state, [state = m_state] { state->_pickCookiesFile(); });
     connect(m_clearCookiesButton, &QPushButton::clicked, m_state, [this] {
@@ -247,6 +258,9 @@ void YtdScreen::redraw()
         m_qualityBox->setCurrentText(m_state->_selectedQuality);
     if (m_formatBox->currentText() != m_state->_selectedFormat)
         m_formatBox->setCurrentText(m_state->_selectedFormat);
+    // A running queue keeps the number it started with.
+    m_concurrency->setValue(m_state->_concurrency);
+    m_concurrency->setEnabled(!busy);
     m_folderButton->setEnabled(!busy);
     m_folderLabel->setFullText(m_state->_outputDirectory.value_or(QStringLiteral("ยังไม่ได้เลือกโฟลเดอร์สำหรับบันทึกไฟล์")));
     // The cookies are read when a run starts; they stay as they are until it ends.

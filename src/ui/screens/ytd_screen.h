@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace corvalo {
 
@@ -25,6 +26,9 @@ public:
     explicit YtdScreen(Services &services, QWidget *parent = nullptr);
 
     YtdScreenState *state() const { return m_state; }
+
+    // The accessible name and caption of the number of addresses taken at once.
+    inline static const QString concurrencyName = QStringLiteral("ทำพร้อมกัน");
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -45,6 +49,7 @@ private:
     QPushButton *m_clearCookiesButton;
     QComboBox *m_qualityBox;
     QComboBox *m_formatBox;
+    QSpinBox *m_concurrency;
     QPushButton *m_folderButton;
     ElidedTextLabel *m_folderLabel;
     BusyButton *m_startButton;
