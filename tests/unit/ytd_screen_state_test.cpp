@@ -414,6 +414,9 @@ private Q_SLOTS:
         QTest::newRow("done before") << "[download] /downloads/a_[x].mkv has already been downloaded\r"
                                      << "/downloads/a_[x].mkv";
         QTest::newRow("progress") << "[download]  10.0% of 1.00MiB" << QString();
+        QTest::newRow("after a report left open")
+            << "[download]   0.0% of 1.00MiB\r[download] Destination: /downloads/c.mp4"
+            << "/downloads/c.mp4";
         QTest::newRow("merger") << "[Merger] Merging formats into \"/downloads/a_[x].mkv\"" << QString();
         QTest::newRow("an error that quotes one") << "❌ Error: [download] Destination: x" << QString();
     }
@@ -421,7 +424,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QFETCH(QString, path);
-        QCOMPARE(ytd::destinationIn(line), path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+        QCOMPARE(commands::downloadDestination(line), path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     }
 
     void theCookiesFileIsCheckedKeptAndForgottenAtSignOut()

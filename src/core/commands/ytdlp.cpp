@@ -59,4 +59,18 @@ QByteArray privateConfig(const QString &proxy)
     return (QStringLiteral("# coding: utf-8\n--proxy '") + quoted + QStringLiteral("'\n")).toUtf8();
 }
 
+std::optional<QString> downloadDestination(const QString &line)
+{
+    static const QString destination = QStringLiteral("[download] Destination: ");
+    static const QString done = QStringLiteral(" has already been downloaded");
+    static const QString download = QStringLiteral("[download] ");
+    // A report left open with "\r" can stand before it on the same line.
+    const QString text = line.mid(line.lastIndexOf(u'\r', line.endsWith(u'\r') ? -2 : -1) + 1).trimmed();
+    if (text.startsWith(destination))
+        return text.mid(destination.size());
+    if (text.startsWith(download) && text.endsWith(done))
+        return text.mid(download.size(), text.size() - download.size() - done.size());
+    return std::nullopt;
+}
+
 } // namespace corvalo::commands

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/commands/docker.h"
 
 #include <QByteArray>
@@ -61,5 +63,11 @@ QStringList download(const DownloadOptions &options);
 // first line (the downloader reads it in the system's encoding otherwise), the address
 // quoted as the downloader's shell-like reader takes it whole, whatever it holds.
 QByteArray privateConfig(const QString &proxy);
+
+// The file's path in what the downloader prints of its download on its standard output:
+// "[download] Destination: PATH" and "[download] PATH has already been downloaded",
+// after any progress report the line holds before a carriage return; nothing in any
+// other line.
+std::optional<QString> downloadDestination(const QString &line);
 
 } // namespace corvalo::commands

@@ -1,5 +1,7 @@
 #include "core/jobs/explanations.h"
 
+#include "core/commands/ytdlp.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -464,17 +466,13 @@ bool leftBehind(const FileMark &before, const QString &path)
 
 QStringList namedOutputs(Tool tool, const QString &output)
 {
-    static const QString destination = QStringLiteral("[download] Destination: ");
     static const QString ffmpegOutput = QStringLiteral("Output #");
     static const QString ffmpegTo = QStringLiteral(", to '");
     QStringList names;
     for (const QString &line : linesOf(output)) {
         QString name;
         if (tool == Tool::Downloader) {
-            // Progress reports can stand before it on the same line, after a "\r".
-            const qsizetype at = line.indexOf(destination);
-            if (at >= 0)
-                name = line.mid(at + destination.size());
+            name = commands::downloadDestination(line).value_or(QString());
         } else if (tool == Tool::Ffmpeg && line.startsWith(ffmpegOutput) && line.endsWith(QStringLiteral("':"))) {
             // "Output #0, mp4, to 'NAME':", a quote in NAME left as it is.
             const qsizetype at = line.indexOf(ffmpegTo);

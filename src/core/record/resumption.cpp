@@ -1,5 +1,7 @@
 #include "core/record/resumption.h"
 
+#include "core/files/files.h"
+
 #include "core/jobs/container_runner.h"
 #include "core/paths.h"
 #include "core/session/credential_store.h"
@@ -19,13 +21,6 @@ bool resumable(const RecordedJob &job)
 
 // Removes a file the program was writing; a folder or nothing there is left alone. A
 // link standing there goes, never what it points at.
-void removePartial(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        QFile::remove(path);
-}
-
 QCoro::Task<> forget(CredentialStore *credentials, QString entry)
 {
     try {
@@ -112,14 +107,14 @@ void Resumption::discard()
     // video's move is never undone, and a step that ended keeps what it made.
     for (const RecordedBatchStep &step : m_record.stepsOf(job.id)) {
         if (!step.ended && step.step.step != QLatin1String("move"))
-            removePartial(step.step.output);
+            files::removeStoppedOutput(step.step.output, false);
     }
     for (const RecordedItem &item : m_record.itemsOf(job.id)) {
         if (item.ended)
             continue;
         for (const QString &output : item.outputs) {
             for (const QString &partial : partialDownloadFiles(output))
-                removePartial(partial);
+                files::removeStoppedOutput(partial, false);
         }
     }
     m_record.endJob(job.id, {JobOutcome::Stopped, discardedSummary, {}}, job.outputs, job.notRun);

@@ -561,6 +561,11 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         return explain::forRun({tool, result.exitCode, result.standardError, left}).value_or(QString());
     };
 
+    // A step the earlier session ended is not begun again, nor told as beginning.
+    const auto reportStep = [&](const QString &step, const QString &line) {
+        if (!doneBefore(step))
+            report(line);
+    };
     if (files::ensureFolder(item.titleFolder))
         report(QStringLiteral("📁 สร้างโฟลเดอร์: ") + item.title + QStringLiteral(" สำเร็จ"));
     const QString moved = paths::join(item.titleFolder, item.videoName);
@@ -581,8 +586,10 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         record.endStep(recordedMove, JobOutcome::Done);
     }
     report(QStringLiteral("🚚 ย้ายไฟล์วิดีโอเข้าโฟลเดอร์เรียบร้อย"));
-    report(QStringLiteral(
-        "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
+    reportStep(
+        QStringLiteral("thumbnail"),
+        QStringLiteral(
+            "🖼️ กำลังดึงระบบและสร้าง Thumbnail (อาจใช้เวลา 1-2 นาทีในครั้งแรก)..."));
 
     const RunResult sheet = co_await run(QStringLiteral("thumbnail"), batch::contactSheetName(item),
                                          batch::contactSheetArguments(item));
@@ -591,9 +598,9 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
                       explainFailure(explain::Tool::ContactSheet, sheet, batch::contactSheetName(item)));
     }
 
-    report(QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
+    reportStep(QStringLiteral("torrent"), QStringLiteral("📦 กำลังสร้างไฟล์ .torrent..."));
     QString pieceLength = QStringLiteral("18");
-    if (options.autoPieceSize) {
+    if (options.autoPieceSize && !doneBefore(QStringLiteral("torrent"))) {
         const qint64 bytes = torrent::contentSize(paths::join(item.titleFolder, item.videoName));
         const int exponent = commands::automaticPieceExponent(bytes);
         pieceLength = QString::number(exponent);
@@ -606,7 +613,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
                       explainFailure(explain::Tool::Torrent, made, batch::torrentName(item)));
     }
 
-    report(QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
+    reportStep(QStringLiteral("poster"), QStringLiteral("🎬 กำลังสุ่มดึงภาพ Poster..."));
     const RunResult poster = co_await run(QStringLiteral("poster"), batch::posterName(item),
                                           batch::posterArguments(item));
     if (poster.exitCode != 0) {
@@ -617,7 +624,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
     if (options.withMediaInfo) {
         // The tool prints the report; the program writes it, never over a file that is
         // there (checked before the run, so that none is made in vain, and by the write).
-        report(QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo..."));
+        reportStep(QStringLiteral("mediainfo"), QStringLiteral("📄 กำลังสร้างรายงาน MediaInfo..."));
         const QString name = batch::mediaInfoName(item);
         const QString path = paths::join(item.titleFolder, name);
         const QString action = QStringLiteral("make \"%1\"").arg(name);

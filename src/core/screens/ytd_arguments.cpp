@@ -54,19 +54,6 @@ QStringList nameArguments(QStringList downloadArguments)
     return downloadArguments;
 }
 
-std::optional<QString> destinationIn(const QString &line)
-{
-    static const QString destination = QStringLiteral("[download] Destination: ");
-    static const QString done = QStringLiteral(" has already been downloaded");
-    static const QString download = QStringLiteral("[download] ");
-    const QString text = line.trimmed();
-    if (text.startsWith(destination))
-        return text.mid(destination.size());
-    if (text.startsWith(download) && text.endsWith(done))
-        return text.mid(download.size(), text.size() - download.size() - done.size());
-    return std::nullopt;
-}
-
 QString waitingLine(qsizetype k, const QString &stem)
 {
     return QStringLiteral("⏳ คิวที่ %1 รอก่อน: อีกงานหนึ่งกำลังดาวน์โหลดไฟล์เดียวกัน (%2) ลงโฟลเดอร์นี้ "

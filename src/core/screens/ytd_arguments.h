@@ -42,11 +42,6 @@ QStringList ytdArguments(const QString &outputDirectory, const QString &proxy, c
 // alone on its standard output.
 QStringList nameArguments(QStringList downloadArguments);
 
-// The file's path in what the downloader prints of its download on its standard output:
-// "[download] Destination: PATH" and "[download] PATH has already been downloaded";
-// nothing in any other line.
-std::optional<QString> destinationIn(const QString &line);
-
 // The lines the downloader's screen shows when a download waits for another that writes
 // the same file into the same folder, and when it asks which file that is.
 QString waitingLine(qsizetype k, const QString &stem);

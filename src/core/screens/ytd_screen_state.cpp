@@ -588,7 +588,7 @@ QCoro::Task<> YtdScreenState::downloadTurns(QueueRun run, Job *job, std::shared_
             if (lineEnd >= 0) {
                 static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
                 for (const QString &line : pending->left(lineEnd).split(lineBreak)) {
-                    const std::optional<QString> destination = ytd::destinationIn(line);
+                    const std::optional<QString> destination = commands::downloadDestination(line);
                     if (destination && named)
                         named->name(own, *destination);
                     if (destination && recordGuard)
