@@ -2,7 +2,10 @@
 // the same folder and move) run one after another by a plain shell script, on the real
 // engine. Prints the median of several rounds of each and their ratio.
 //
-//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_batch_bench [rounds]
+//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_batch_bench [rounds] [together]
+//
+// With `together` (2 to 4), the program's run with "ทำพร้อมกัน" at that number is set
+// beside its run at 1 instead, and the speed-up printed.
 //
 // Each round works on fresh copies of the clips: the batch moves every video into a
 // folder of its own title.
@@ -106,11 +109,12 @@ int main(int argc, char **argv)
     }
 
     TestServices env;
-    auto runProgram = [&](int round) -> double {
-        const QStringList videos = copies(clips, dir.path(), round, QStringLiteral("program"));
+    auto runProgram = [&](int round, int together) -> double {
+        const QStringList videos = copies(clips, dir.path(), round, QStringLiteral("program%1-").arg(together));
         BatchScreenState state(env.services);
         state.announce()->setText(announce);
         state._selectedFiles = videos;
+        state._setConcurrency(together);
         QElapsedTimer timer;
         timer.start();
         // A plain event loop that sleeps until the job's updates arrive: polling would
@@ -144,6 +148,35 @@ int main(int argc, char **argv)
         return -1;
     };
 
+    const int together = argc > 2 ? std::clamp(atoi(argv[2]), 2, BatchScreenState::maxConcurrency) : 0;
+    if (together > 0) {
+        QList<double> alone;
+        QList<double> atOnce;
+        for (int round = 0; round < rounds + 1; ++round) { // the first pair warms up, uncounted
+            double aloneMs = 0;
+            double atOnceMs = 0;
+            if (round % 2) {
+                atOnceMs = runProgram(round, together);
+                aloneMs = runProgram(round, 1);
+            } else {
+                aloneMs = runProgram(round, 1);
+                atOnceMs = runProgram(round, together);
+            }
+            if (aloneMs < 0 || atOnceMs < 0) {
+                std::fprintf(stderr, "batch bench: a batch failed (%.0f ms, %.0f ms)\n", aloneMs, atOnceMs);
+                return 1;
+            }
+            if (round > 0) {
+                alone.append(aloneMs);
+                atOnce.append(atOnceMs);
+            }
+        }
+        std::printf("Auto Batch, %d clips, %d rounds: median one at a time %.0f ms, median %d at once %.0f ms, "
+                    "%.2fx as fast\n",
+                    clipCount, rounds, median(alone), together, median(atOnce), median(alone) / median(atOnce));
+        return 0;
+    }
+
     QList<double> program;
     QList<double> shell;
     for (int round = 0; round < rounds + 1; ++round) { // the first pair warms up, uncounted
@@ -152,9 +185,9 @@ int main(int argc, char **argv)
         double shellMs = 0;
         if (round % 2) {
             shellMs = runScript(round);
-            programMs = runProgram(round);
+            programMs = runProgram(round, 1);
         } else {
-            programMs = runProgram(round);
+            programMs = runProgram(round, 1);
             shellMs = runScript(round);
         }
         if (programMs < 0 || shellMs < 0) {
