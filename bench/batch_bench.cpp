@@ -2,10 +2,12 @@
 // the same folder and move) run one after another by a plain shell script, on the real
 // engine. Prints the median of several rounds of each and their ratio.
 //
-//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_batch_bench [rounds] [together]
+//   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_batch_bench [rounds] [together] [seconds] [size]
 //
 // With `together` (2 to 4), the program's run with "ทำพร้อมกัน" at that number is set
-// beside its run at 1 instead, and the speed-up printed.
+// beside its run at 1 instead, and the speed-up printed. The clips last `seconds` (4 by
+// default) at `size` (320x180 by default): short small clips leave the engine's own
+// start of each container as most of the work, longer larger ones give the tools theirs.
 //
 // Each round works on fresh copies of the clips: the batch moves every video into a
 // folder of its own title.
@@ -87,6 +89,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int seconds = argc > 3 ? std::max(1, atoi(argv[3])) : 4;
+    const QString size = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("320x180");
 
     const QString missing = missingEngine({commands::ffmpegImage, commands::vcsiImage, commands::mktorrentImage});
     if (!missing.isEmpty()) {
@@ -98,9 +102,11 @@ int main(int argc, char **argv)
     QDir().mkpath(clips);
     for (int i = 1; i <= clipCount; ++i) {
         QStringList make = commands::runIn(clips, commands::dataFolder, commands::ffmpegImage);
-        make += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=320x180:rate=25 -f lavfi -i sine "
-                               "-t 4 -c:v libx264 -preset ultrafast -c:a aac clip%1.mkv")
+        make += QStringLiteral("ffmpeg -v error -f lavfi -i testsrc=size=%2:rate=25 -f lavfi -i sine "
+                               "-t %3 -c:v libx264 -preset ultrafast -c:a aac clip%1.mkv")
                     .arg(i)
+                    .arg(size)
+                    .arg(seconds)
                     .split(u' ');
         if (runDocker(make) != 0) {
             std::fprintf(stderr, "batch bench: could not make the test clips\n");
@@ -171,9 +177,10 @@ int main(int argc, char **argv)
                 atOnce.append(atOnceMs);
             }
         }
-        std::printf("Auto Batch, %d clips, %d rounds: median one at a time %.0f ms, median %d at once %.0f ms, "
-                    "%.2fx as fast\n",
-                    clipCount, rounds, median(alone), together, median(atOnce), median(alone) / median(atOnce));
+        std::printf("Auto Batch, %d clips of %d s at %s, %d rounds: median one at a time %.0f ms, median %d at once "
+                    "%.0f ms, %.2fx as fast\n",
+                    clipCount, seconds, qPrintable(size), rounds, median(alone), together, median(atOnce),
+                    median(alone) / median(atOnce));
         return 0;
     }
 
