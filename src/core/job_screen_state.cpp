@@ -1,5 +1,7 @@
 #include "core/job_screen_state.h"
 
+#include "core/engine/engine_choice.h"
+
 #include "core/jobs/job.h"
 #include "core/jobs/session_jobs.h"
 #include "core/jobs/explanations.h"
@@ -95,6 +97,12 @@ void JobScreenState::rememberFolder(const QString &path)
 
 bool JobScreenState::refuseClaimed(const Claims &claims) const
 {
+    // On another machine's engine, files under no mapping cannot be reached at all.
+    const QString unmapped = m_services.engine->refusal(claims);
+    if (!unmapped.isEmpty()) {
+        m_services.notices->show(unmapped);
+        return true;
+    }
     const Job *running = m_services.jobs->claiming(claims);
     if (!running)
         return false;

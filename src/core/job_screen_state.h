@@ -109,7 +109,9 @@ protected:
     void rememberFolder(const QString &path);
 
     // True, after a notice that names the running job, when another running job's claims
-    // collide with `claims` (see Claims): the caller then starts nothing. Call it with
+    // collide with `claims` (see Claims), or after a notice that names the folder, when
+    // the chosen engine of another machine sees none of it (see EngineChoice): the caller
+    // then starts nothing. Call it with
     // nothing awaited between it and runJob(), so that no job can slip in between.
     bool refuseClaimed(const Claims &claims) const;
 

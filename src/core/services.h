@@ -8,6 +8,7 @@ namespace corvalo {
 
 class ContainerRunner;
 class ContainerUser;
+class EngineChoice;
 class SessionJobs;
 class ToolImages;
 class CredentialStore;
@@ -53,6 +54,8 @@ public:
     ToolImages *images;
     ContainerUser *containerUser;
     SessionJobs *jobs;
+    // The engine the tools run on and its path mappings (see EngineChoice).
+    EngineChoice *engine;
     // The record of every job of every session (see WorkRecord); the stand-in keeps
     // nothing.
     WorkRecord *record;

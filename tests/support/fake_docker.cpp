@@ -120,6 +120,14 @@ QStringList FakeDocker::rawArguments(int call) const
     return result;
 }
 
+QStringList FakeDocker::engineOf(int call) const
+{
+    const QString text = QString::fromUtf8(readFile(m_dir.path() + QStringLiteral("/call-%1.engine").arg(call)));
+    QStringList lines = text.split(u'\n');
+    lines.resize(2);
+    return lines;
+}
+
 QString FakeDocker::pathOf(int call) const
 {
     return QString::fromUtf8(readFile(m_dir.path() + QStringLiteral("/call-%1.path").arg(call)));

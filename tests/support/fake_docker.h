@@ -50,6 +50,8 @@ public:
     // Every argument the stand-in got.
     QStringList rawArguments(int call) const;
     QString pathOf(int call) const;
+    // The DOCKER_CONTEXT and DOCKER_HOST that call `call` had (empty when unset).
+    QStringList engineOf(int call) const;
 
 private:
     QTemporaryDir m_dir;

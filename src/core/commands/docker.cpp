@@ -28,6 +28,107 @@ QStringList mountArguments(const QString &hostFolder, const QString &containerFo
             QStringLiteral("type=bind,") + source + QStringLiteral(",target=") + containerFolder};
 }
 
+bool runOptionTakesValue(const QString &option)
+{
+    static const QStringList withValue{
+        QStringLiteral("--name"),     QStringLiteral("-v"),         QStringLiteral("--volume"),
+        QStringLiteral("--mount"),    QStringLiteral("-w"),         QStringLiteral("--workdir"),
+        QStringLiteral("-u"),         QStringLiteral("--user"),     QStringLiteral("-e"),
+        QStringLiteral("--env"),      QStringLiteral("--network"),  QStringLiteral("--entrypoint"),
+        QStringLiteral("--platform"), QStringLiteral("--pull"),     QStringLiteral("-p"),
+        QStringLiteral("--publish"),  QStringLiteral("--label"),    QStringLiteral("-l"),
+        QStringLiteral("--env-file"), QStringLiteral("--memory"),   QStringLiteral("-m"),
+        QStringLiteral("--cpus"),     QStringLiteral("--hostname"), QStringLiteral("-h"),
+    };
+    return withValue.contains(option);
+}
+
+namespace {
+// The host folder and the rest of a "--mount" value that mountArguments() made:
+// "type=bind,source=HOST,target=CONTAINER", the source possibly quoted ("" for ").
+std::optional<std::pair<QString, QString>> bindSource(const QString &value)
+{
+    static const QString start = QStringLiteral("type=bind,");
+    if (!value.startsWith(start))
+        return std::nullopt;
+    const QString rest = value.mid(start.size());
+    static const QString quotedSource = QStringLiteral("\"source=");
+    static const QString source = QStringLiteral("source=");
+    if (rest.startsWith(quotedSource)) {
+        QString host;
+        for (qsizetype i = quotedSource.size(); i < rest.size(); ++i) {
+            if (rest.at(i) != u'"') {
+                host.append(rest.at(i));
+            } else if (i + 1 < rest.size() && rest.at(i + 1) == u'"') {
+                host.append(u'"');
+                ++i;
+            } else {
+                return std::pair{host, rest.mid(i + 1)};
+            }
+        }
+        return std::nullopt;
+    }
+    if (!rest.startsWith(source))
+        return std::nullopt;
+    const qsizetype end = rest.indexOf(u',');
+    return std::pair{rest.mid(source.size(), end < 0 ? -1 : end - source.size()), end < 0 ? QString() : rest.mid(end)};
+}
+
+// The container folder of a mount's "target=CONTAINER" part (",target=/data").
+QString targetOf(const QString &rest)
+{
+    static const QString target = QStringLiteral(",target=");
+    return rest.startsWith(target) ? rest.mid(target.size()) : QString();
+}
+} // namespace
+
+std::optional<QStringList> remapMounts(const QStringList &arguments,
+                                       const std::function<std::optional<QString>(const QString &)> &there,
+                                       QString *unmapped)
+{
+    QStringList remapped;
+    qsizetype i = 0;
+    for (; i < arguments.size(); ++i) {
+        const QString &option = arguments.at(i);
+        // The tool's own arguments follow the image; only the options before it mount.
+        if (i > 0 && (!option.startsWith(u'-') || option == QStringLiteral("--")))
+            break;
+        const bool mount = (option == QStringLiteral("-v") || option == QStringLiteral("--mount"))
+                           && i + 1 < arguments.size();
+        if (!mount) {
+            remapped.append(option);
+            if (i > 0 && !option.contains(u'=') && runOptionTakesValue(option) && i + 1 < arguments.size())
+                remapped.append(arguments.at(++i));
+            continue;
+        }
+        const QString &value = arguments.at(++i);
+        QString host;
+        QString container;
+        if (option == QStringLiteral("-v")) {
+            // A host folder with ":" is mounted with "--mount": this one splits at its first.
+            const qsizetype colon = value.indexOf(u':');
+            host = value.left(colon);
+            container = colon < 0 ? QString() : value.mid(colon + 1);
+        } else if (const std::optional<std::pair<QString, QString>> bind = bindSource(value)) {
+            host = bind->first;
+            container = targetOf(bind->second);
+        }
+        if (host.isEmpty() || container.isEmpty()) {
+            remapped += {option, value};
+            continue;
+        }
+        const std::optional<QString> mapped = there(host);
+        if (!mapped) {
+            if (unmapped)
+                *unmapped = host;
+            return std::nullopt;
+        }
+        remapped += mountArguments(*mapped, container);
+    }
+    remapped += arguments.mid(i);
+    return remapped;
+}
+
 QString bareName(const QString &fileName)
 {
     const bool needsPath = fileName.startsWith(u'-') || fileName.contains(u':');

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include <functional>
+
 #include "core/tools/tools.h"
 
 #include <QList>
@@ -40,6 +44,18 @@ QStringList runAs(uint uid, uint gid, const QList<uint> &groups = {});
 // "--mount type=bind,source=HOST,target=CONTAINER" instead, its source quoted as
 // that option's CSV syntax requires.
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder);
+
+// Options of "docker run" that the program's command lines use and that take a value in
+// the next argument ("--name NAME"); "--opt=value" carries its own.
+bool runOptionTakesValue(const QString &option);
+
+// The arguments of a `docker run` with the host folder of every mount ("-v" or
+// "--mount" as mountArguments() makes them, among the options before the image) replaced by what `there` gives for it
+// (the folder as the engine's machine sees it). Nothing when `there` gives nothing for one: `unmapped` then names that
+// folder.
+std::optional<QStringList> remapMounts(const QStringList &arguments,
+                                       const std::function<std::optional<QString>(const QString &)> &there,
+                                       QString *unmapped = nullptr);
 
 // A bare file name as a tool argument. A name beginning with "-" would be read as an
 // option by the tool, and ffmpeg reads "Show: Part 1.mkv" as an address with the

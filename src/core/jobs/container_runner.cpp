@@ -74,10 +74,12 @@ struct StreamReader
     QString finish() { return decoder.decode(QByteArrayView()); }
 };
 
-// Starts `docker` with the arguments; the process belongs to the runner and deletes
-// itself once it has ended. Throws Failure when it cannot be started.
+// Starts `docker` with the arguments, talking to the runner's context when one is
+// chosen; the process belongs to the runner and deletes itself once it has ended.
+// Throws Failure when it cannot be started.
 QProcess *startDocker(ContainerRunner *runner, const QString &searchPath, const QStringList &arguments)
 {
+    const QString &context = runner->context();
     const QString program = ContainerRunner::resolveDocker(searchPath);
     if (program.isEmpty())
         throw Failure(QStringLiteral("docker: command not found in PATH (%1)").arg(searchPath));
@@ -85,6 +87,12 @@ QProcess *startDocker(ContainerRunner *runner, const QString &searchPath, const 
     auto *process = new QProcess(runner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), searchPath);
+    // A chosen engine is a context of the client's: the user's DOCKER_HOST, which the
+    // client would take before any context, is left out for it.
+    if (!context.isEmpty()) {
+        environment.remove(QStringLiteral("DOCKER_HOST"));
+        environment.insert(QStringLiteral("DOCKER_CONTEXT"), context);
+    }
     process->setProcessEnvironment(environment);
     process->setProgram(program);
     process->setArguments(arguments);

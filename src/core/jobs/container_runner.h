@@ -115,6 +115,12 @@ public:
     // would resume earlier work waits for it.
     bool hasStoppedLeftContainers() const { return m_leftStopped; }
 
+    // The Docker context every `docker` child talks to (DOCKER_CONTEXT in its
+    // environment, the user's DOCKER_HOST left out); empty, as at first, for the client's
+    // own choice: the engine of this computer, as the user's command line reaches it.
+    void setContext(QString context) { m_context = std::move(context); }
+    const QString &context() const { return m_context; }
+
     // The absolute path of `docker` along `searchPath`, or empty when there is none.
     static QString resolveDocker(const QString &searchPath);
 
@@ -159,6 +165,7 @@ private:
     QList<PreparationOf> m_preparations;
     int m_activeRuns = 0;
     QString m_accountKey;
+    QString m_context;
     // The names of the containers of this runner's runs that have not finished.
     QSet<QString> m_ownNames;
     bool m_leftStopped = false;

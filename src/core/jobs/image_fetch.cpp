@@ -1,5 +1,7 @@
 #include "core/jobs/image_fetch.h"
 
+#include "core/commands/docker.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,23 +14,6 @@ namespace {
 
 // The longest line kept between chunks; a pull's lines are far shorter.
 constexpr qsizetype longestLine = 4096;
-
-// Options of "docker run" that the program's command lines use and that take a value in
-// the next argument ("--name NAME"); "--opt=value" carries its own.
-bool takesValue(const QString &option)
-{
-    static const QStringList withValue{
-        QStringLiteral("--name"),     QStringLiteral("-v"),         QStringLiteral("--volume"),
-        QStringLiteral("--mount"),    QStringLiteral("-w"),         QStringLiteral("--workdir"),
-        QStringLiteral("-u"),         QStringLiteral("--user"),     QStringLiteral("-e"),
-        QStringLiteral("--env"),      QStringLiteral("--network"),  QStringLiteral("--entrypoint"),
-        QStringLiteral("--platform"), QStringLiteral("--pull"),     QStringLiteral("-p"),
-        QStringLiteral("--publish"),  QStringLiteral("--label"),    QStringLiteral("-l"),
-        QStringLiteral("--env-file"), QStringLiteral("--memory"),   QStringLiteral("-m"),
-        QStringLiteral("--cpus"),     QStringLiteral("--hostname"), QStringLiteral("-h"),
-    };
-    return withValue.contains(option);
-}
 
 bool containsAny(const QString &text, std::initializer_list<QLatin1StringView> parts)
 {
@@ -66,7 +51,7 @@ std::optional<QString> imageOfRun(const QStringList &arguments)
             return i + 1 < arguments.size() ? std::optional(arguments.at(i + 1)) : std::nullopt;
         if (!argument.startsWith(u'-') || argument == QLatin1String("-"))
             return argument.isEmpty() ? std::nullopt : std::optional(argument);
-        if (!argument.contains(u'=') && takesValue(argument))
+        if (!argument.contains(u'=') && commands::runOptionTakesValue(argument))
             ++i;
     }
     return std::nullopt;

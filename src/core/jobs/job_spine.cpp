@@ -15,6 +15,7 @@ void JobSpine::lendTo(Services &services)
     services.images = &images;
     services.containerUser = &user;
     services.jobs = &jobs;
+    services.engine = &engine;
 }
 
 } // namespace corvalo

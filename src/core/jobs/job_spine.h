@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/engine_choice.h"
 #include "core/jobs/container_runner.h"
 #include "core/jobs/container_user.h"
 #include "core/jobs/session_jobs.h"
@@ -25,6 +26,9 @@ struct JobSpine
     ContainerRunner runner;
     ToolImages images{runner};
     ContainerUser user{runner};
+    // The engine the tools run on (this computer's until another is chosen); it maps
+    // the folders each run mounts.
+    EngineChoice engine{runner};
     SessionJobs jobs{runner};
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/engine/path_mappings.h"
+#include "core/jobs/job.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvalo {
+
+class ContainerRunner;
+
+// The engine the tools run on: this computer's (the client's own choice, as the user's
+// command line reaches it), or a Docker context of another machine with its remote
+// path mappings. With another machine chosen, every `docker` call goes to its context,
+// every folder a tool mounts is the mapped one, and a job whose files lie under no
+// mapping is refused before it begins.
+class EngineChoice : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EngineChoice(ContainerRunner &runner, QObject *parent = nullptr);
+
+    // Chooses the context (empty: this computer, whose mappings are not used).
+    void choose(const QString &context, QList<PathMapping> table);
+    const QString &context() const { return m_context; }
+    const QList<PathMapping> &mappings() const { return m_mappings; }
+    bool isRemote() const { return !m_context.isEmpty(); }
+
+    // The folder as the engine's machine sees `folder`: itself on this computer, the
+    // mapped one on another, nothing when no mapping holds it.
+    std::optional<QString> there(const QString &folder) const;
+    // The notice that refuses a job whose files or folders (its claims) lie under no
+    // mapping of the chosen engine; empty when the job may begin.
+    QString refusal(const Claims &claims) const;
+    // The notice for a folder under no mapping of `context`.
+    static QString unmappedNotice(const QString &folder, const QString &context);
+    // Where the mappings are edited, as its control is named.
+    inline static const QString panelName = QStringLiteral("เครื่องที่รันเครื่องมือ");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // A `docker run` on another machine mounts the mapped folders; one under no
+    // mapping ends the run with the notice, before anything starts.
+    QCoro::Task<QStringList> prepare(QStringList arguments);
+
+    ContainerRunner &m_runner;
+    QString m_context;
+    QList<PathMapping> m_mappings;
+};
+
+} // namespace corvalo
