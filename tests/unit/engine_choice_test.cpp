@@ -108,6 +108,41 @@ private Q_SLOTS:
         qunsetenv("DOCKER_HOST");
     }
 
+    // The choice is kept per account (cleared with the preferences at sign-out), each
+    // context with its own table; the contexts offered leave out the client's own.
+    void theChoiceIsKeptAndTheOtherContextsListed()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        EngineChoice &engine = env.spine.engine;
+        engine.choose(QStringLiteral("nas"), nas);
+        QCoro::waitFor(engine.keep(env.preferences.get()));
+        engine.choose(QStringLiteral("server"), {{QStringLiteral("/srv"), QStringLiteral("/data")}});
+        QCoro::waitFor(engine.keep(env.preferences.get()));
+        engine.choose(QStringLiteral("nas"), {});
+        engine.load(*env.preferences);
+        QCOMPARE(engine.context(), QStringLiteral("server"));
+        QCOMPARE(engine.mappings(), (QList<PathMapping>{{QStringLiteral("/srv"), QStringLiteral("/data")}}));
+        QCOMPARE(env.runner.context(), QStringLiteral("server"));
+        QCoro::waitFor(env.preferences->setText(EngineChoice::contextKey, QStringLiteral("nas")));
+        engine.load(*env.preferences);
+        QCOMPARE(engine.mappings(), nas);
+        QCoro::waitFor(env.preferences->clear());
+        engine.load(*env.preferences);
+        QVERIFY(!engine.isRemote());
+        QCOMPARE(env.runner.context(), QString());
+
+        fake.setScript(QStringLiteral("out default\\ttrue\\nnas\\tfalse\\nssh-box\\tfalse\\n\nexit 0\n"));
+        QCOMPARE(QCoro::waitFor(engine.otherContexts()),
+                 (QStringList{QStringLiteral("nas"), QStringLiteral("ssh-box")}));
+        QCOMPARE(fake.arguments(1), EngineChoice::listArguments());
+        // Chosen by the program, the chosen one is current and still listed.
+        QCOMPARE(EngineChoice::otherContextsIn(QStringLiteral("default\tfalse\nnas\ttrue\n"), QStringLiteral("nas")),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("nas")}));
+        fake.setScript(QStringLiteral("err unknown command\\n\nexit 125\n"));
+        QVERIFY(QCoro::waitFor(engine.otherContexts()).isEmpty());
+    }
+
     // A job whose file lies under no mapping is refused by its screen before it begins,
     // with the notice that names the folder; one under a mapping runs on the mapped one.
     void aJobOutsideEveryMappingIsRefusedBeforeItBegins()

@@ -12,6 +12,7 @@
 namespace corvalo {
 
 class ContainerRunner;
+class PreferencesStore;
 
 // The engine the tools run on: this computer's (the client's own choice, as the user's
 // command line reaches it), or a Docker context of another machine with its remote
@@ -29,6 +30,24 @@ public:
     const QString &context() const { return m_context; }
     const QList<PathMapping> &mappings() const { return m_mappings; }
     bool isRemote() const { return !m_context.isEmpty(); }
+
+    // The choice as the preferences keep it (cleared at sign-out: this computer again),
+    // and keeping it there. A store that cannot write leaves the choice to this session.
+    void load(const PreferencesStore &preferences);
+    QCoro::Task<> keep(PreferencesStore *preferences) const;
+    inline static const QString contextKey = QStringLiteral("engineContext");
+    // Every context's mappings, as one JSON object of tables by context name.
+    inline static const QString mappingsKey = QStringLiteral("engineMappings");
+
+    // The contexts of `docker context ls` other than the client's current one (which
+    // is this computer's engine; the chosen one is listed), in its order; none when the
+    // client does not answer within listMilliseconds or knows no contexts (podman's
+    // client knows none).
+    QCoro::Task<QStringList> otherContexts();
+    static constexpr int listMilliseconds = 10000;
+    // The names in the output of listArguments(), with `chosen` the program's choice.
+    static QStringList otherContextsIn(const QString &listing, const QString &chosen);
+    static QStringList listArguments();
 
     // The folder as the engine's machine sees `folder`: itself on this computer, the
     // mapped one on another, nothing when no mapping holds it.

@@ -1,5 +1,7 @@
 #include "core/screens/main_layout_state.h"
 
+#include "core/engine/engine_choice.h"
+
 #include "core/platform/notices.h"
 #include "core/session/preferences_store.h"
 #include "core/session/sign_in.h"
@@ -15,6 +17,8 @@ MainLayoutState::MainLayoutState(const Services &services, QList<Destination> sc
     , _screens(std::move(screens))
     , m_services(services)
 {
+    // The member's chosen engine, kept in their preferences.
+    services.engine->load(*services.preferences);
     // The store is obtained asynchronously: until it answers the name reads "User". A
     // timer of this state's own, not a coroutine asleep, so that a state discarded first
     // leaves nothing waiting.
@@ -42,6 +46,8 @@ QCoro::Task<> MainLayoutState::_logout()
     if (!self)
         co_return;
     if (!failure) {
+        // The engine chosen goes with the account's preferences: this computer's again.
+        m_services.engine->choose(QString(), {});
         Q_EMIT signedOut();
         co_return;
     }
