@@ -7,12 +7,22 @@
 //
 //   build/bench/bench_start_bench [rounds]
 //
-// Uses the display in DISPLAY, or starts its own Xvfb when there is none. Both
-// programs start with an empty configuration folder, as on a first start.
+// Uses the display in DISPLAY, or starts its own Xvfb when there is none, and the session
+// bus in DBUS_SESSION_BUS_ADDRESS, or starts its own dbus-daemon when there is none, as a
+// desktop session has one: without a bus, every Qt program launches one for its
+// accessibility bridge and waits for it (tens of ms), which is no part of a start on a
+// desktop and would hide the programs' own costs. Every
+// program starts with an empty configuration folder, as on a first start; the program
+// is started twice over: with an empty data folder, and with one whose work record
+// holds 10,000 ended jobs of earlier sessions (made once, before the rounds), which the
+// start must not pay for.
 
+#include "core/platform/absent_adapters.h"
+#include "core/record/work_record.h"
 #include "figures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -140,6 +150,50 @@ std::optional<Start> startOnce(Display &display, const QString &program, const Q
     return start;
 }
 
+// The environment of a start whose configuration, data and cache folders are under `home`.
+QProcessEnvironment environmentIn(const QString &home, const QByteArray &displayName, const QByteArray &busAddress)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(displayName));
+    if (!busAddress.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(busAddress));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
+    return environment;
+}
+
+// Makes the program's work record in the data folder of `home` hold `jobs` ended jobs
+// of an earlier session, through the program's own record. False when it cannot be kept.
+bool recordEndedJobs(const QString &home, int jobs)
+{
+    // The program's data folder, as the program finds it.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString application = QCoreApplication::applicationName();
+    const QString organisation = QCoreApplication::organizationName();
+    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toLocal8Bit());
+    QCoreApplication::setApplicationName(QStringLiteral("Corvalo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvalo"));
+    const QString file = corvalo::WorkRecord::defaultFile();
+    QCoreApplication::setApplicationName(application);
+    QCoreApplication::setOrganizationName(organisation);
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHome);
+
+    corvalo::AbsentNotices notices;
+    corvalo::WorkRecord record(file);
+    record.open(notices);
+    for (int i = 0; i < jobs && record.isKept(); ++i) {
+        const qint64 id = record.beginJob(QStringLiteral("converter"), QStringLiteral("แปลงไฟล์ %1.mkv").arg(i));
+        record.endJob(id, {corvalo::JobOutcome::Done, QStringLiteral("แปลงไฟล์เสร็จแล้ว: %1.mp4").arg(i), {}},
+                      {QStringLiteral("/videos/%1.mp4").arg(i)});
+    }
+    return record.isKept();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,46 +214,65 @@ int main(int argc, char **argv)
         }
         displayName = ':' + xvfb.readLine().trimmed();
     }
+    // A session bus of its own when there is none.
+    QProcess bus;
+    QByteArray busAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (busAddress.isEmpty()) {
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (bus.waitForReadyRead(10000))
+            busAddress = bus.readLine().trimmed();
+        else
+            std::fprintf(stderr,
+                         "start bench: no session bus, and dbus-daemon did not start; each start launches one\n");
+    }
     Display display(displayName);
     if (!display.isOpen()) {
         std::fprintf(stderr, "start bench: cannot open the display %s\n", displayName.constData());
         return 1;
     }
 
+    // An empty home, and one whose work record holds the history of many earlier jobs.
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(displayName));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    QTemporaryDir historyHome;
+    constexpr int recordedJobs = 10000;
+    if (!recordEndedJobs(historyHome.path(), recordedJobs)) {
+        std::fprintf(stderr, "start bench: the work record could not be made in %s\n", qPrintable(historyHome.path()));
+        return 1;
+    }
+    const QProcessEnvironment environment = environmentIn(home.path(), displayName, busAddress);
+    const QProcessEnvironment historyEnvironment = environmentIn(historyHome.path(), displayName, busAddress);
 
     struct Contender
     {
         const char *name;
         QString program;
         QStringList arguments;
+        const QProcessEnvironment &environment;
         QList<double> times, shown, settled;
     };
     Contender contenders[] = {
-        {"bare Qt window", QStringLiteral(BARE_WINDOW), {}, {}, {}, {}},
+        {"bare Qt window", QStringLiteral(BARE_WINDOW), {}, environment, {}, {}, {}},
         {"bare Qt window, Thai label",
          QStringLiteral(BARE_WINDOW),
          {QStringLiteral("กำลังตรวจสอบระบบ กรุณารอสักครู่")},
+         environment,
          {},
          {},
          {}},
-        {"Corvalo", QStringLiteral(CORVALO_APP), {}, {}, {}, {}},
+        {"Corvalo", QStringLiteral(CORVALO_APP), {}, environment, {}, {}, {}},
+        {"Corvalo, 10,000 jobs kept", QStringLiteral(CORVALO_APP), {}, historyEnvironment, {}, {}, {}},
     };
     constexpr int count = int(std::size(contenders));
+    constexpr int bareCount = 2;
     // One start of each first, unmeasured, so that all find their files in the cache.
     for (const Contender &contender : contenders)
-        startOnce(display, contender.program, contender.arguments, environment);
+        startOnce(display, contender.program, contender.arguments, contender.environment);
     for (int round = 0; round < rounds; ++round) {
         // In turn: the one started first changes from round to round.
         for (int turn = 0; turn < count; ++turn) {
             Contender &contender = contenders[(round + turn) % count];
-            const auto start = startOnce(display, contender.program, contender.arguments, environment);
+            const auto start = startOnce(display, contender.program, contender.arguments, contender.environment);
             if (!start) {
                 std::fprintf(stderr, "start bench: %s showed no window\n", contender.name);
                 return 1;
@@ -214,15 +287,19 @@ int main(int argc, char **argv)
     for (const Contender &contender : contenders)
         std::printf("  %-27s %6.1f ms, %5.1f MB resident when shown, %5.1f MB a second later\n", contender.name,
                     median(contender.times), median(contender.shown), median(contender.settled));
-    const Contender &app = contenders[count - 1];
-    for (int i = 0; i < count - 1; ++i)
-        std::printf("  Corvalo against the %s: %.2fx the time, %+.1f MB when shown, %+.1f MB a second later\n",
-                    contenders[i].name, median(app.times) / median(contenders[i].times),
-                    median(app.shown) - median(contenders[i].shown),
-                    median(app.settled) - median(contenders[i].settled));
-    if (xvfb.state() != QProcess::NotRunning) {
-        xvfb.terminate();
-        xvfb.waitForFinished();
+    for (int a = bareCount; a < count; ++a) {
+        const Contender &app = contenders[a];
+        for (int i = 0; i < bareCount; ++i)
+            std::printf("  %s against the %s: %.2fx the time, %+.1f MB when shown, %+.1f MB a second later\n", app.name,
+                        contenders[i].name, median(app.times) / median(contenders[i].times),
+                        median(app.shown) - median(contenders[i].shown),
+                        median(app.settled) - median(contenders[i].settled));
+    }
+    for (QProcess *own : {&bus, &xvfb}) {
+        if (own->state() == QProcess::NotRunning)
+            continue;
+        own->terminate();
+        own->waitForFinished();
     }
     return 0;
 }

@@ -24,6 +24,10 @@
 #include <QIcon>
 #include <QTextBoundaryFinder>
 
+#if defined(Q_OS_LINUX)
+#include <dlfcn.h>
+#endif
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -99,13 +103,27 @@ std::optional<int> readCommandLine(const QApplication &app)
     return 1;
 }
 
-// The first Thai text laid out makes libthai read its word-break dictionary, which takes
-// several ms; the first screen's status line is Thai. A thread has it read while Qt
-// connects to the display. It is joined before any text is laid out: neither Qt's nor
-// libthai's first use of the dictionary is safe from two threads at once.
-std::jthread readThaiWordBreaks()
+// The first screen waits for two first-time set-ups that need no display. Fontconfig, on
+// which Qt's fonts rest on Linux, reads its configuration (some seventy files) and its
+// font caches when Qt first asks for a font, about 5 ms; the theme asks when it measures
+// the application font. Libthai reads its Thai word-break dictionary when the first Thai
+// text is laid out, several ms; the splash's status line is Thai. One thread does both
+// while Qt connects to the display, and it is joined before the theme: neither Qt's nor
+// libthai's first use of the dictionary is safe from two threads at once, and fontconfig
+// would set itself up a second time on the main thread. Qt Gui has loaded fontconfig
+// where it uses it; elsewhere only the dictionary is read.
+std::jthread prepareFirstScreen()
 {
-    return std::jthread([] { QTextBoundaryFinder(QTextBoundaryFinder::Line, QStringLiteral("ภาษาไทย")); });
+    return std::jthread([] {
+#if defined(Q_OS_LINUX)
+        if (void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+            if (void *init = dlsym(fontconfig, "FcInit"))
+                reinterpret_cast<int (*)()>(init)();
+            dlclose(fontconfig);
+        }
+#endif
+        QTextBoundaryFinder(QTextBoundaryFinder::Line, QStringLiteral("ภาษาไทย"));
+    });
 }
 
 // Qt's accessibility bridge connects to the session bus with the first widget, and waits
@@ -135,7 +153,7 @@ int main(int argc, char *argv[])
             return *exitCode;
     }
 
-    std::jthread thaiWordBreaks = readThaiWordBreaks();
+    std::jthread firstScreen = prepareFirstScreen();
     QApplication app(argc, argv);
     if (const auto exitCode = readCommandLine(app))
         return *exitCode;
@@ -147,6 +165,7 @@ int main(int argc, char *argv[])
     std::jthread sessionBus = connectSessionBus();
     QApplication::setApplicationDisplayName(QStringLiteral("Corvalo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALO_APP_ID));
+    firstScreen.join();
     corvalo::theme::apply(app);
 
     corvalo::files::removeLeftPrivateFolders(); // what a killed run left: cookies copies, proxy passwords
@@ -156,7 +175,6 @@ int main(int argc, char *argv[])
     // and every job's process is gone before the runner is.
     corvalo::JobSpine spine;
     spine.lendTo(services);
-    thaiWordBreaks.join();
     corvalo::CorvaloApp window(services, corvalo::makePage);
 
     auto panels = registerAdapter("system file panels",
@@ -185,9 +203,11 @@ int main(int argc, char *argv[])
     services.notices = &notices;
     services.notifier = &notifier;
     services.navigator = &window;
-    // Every job from here on is recorded; a fault of the file is told once the window shows.
+    // Every job from here on is recorded. The file is opened when it is first read or
+    // written (the main page looks for unfinished work, or a job begins), and a fault of
+    // it is told then: the first window loads no database and reads none of the history.
     corvalo::WorkRecord record(corvalo::WorkRecord::defaultFile());
-    record.open(notices);
+    record.openOnFirstUse(notices);
     record.follow(spine.jobs);
     services.record = &record;
     // What an earlier session left unfinished is offered once the window's main page shows.

@@ -2,17 +2,56 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace corvalo {
 
 namespace {
 const QByteArray raiseLine = QByteArrayLiteral("raise\n");
 const QByteArray raisedLine = QByteArrayLiteral("raised\n");
+
+// Whether anything may listen on the socket at `path`: false when a plain connection is
+// refused or finds no socket, which a killed copy's socket file and a missing one do at
+// once. Asked on every start before the window shows, without QLocalSocket, whose first
+// use runs about 0.4 MB of Qt Network's code that a start finding no other copy never
+// needs. Elsewhere, and when it cannot tell, it says maybe.
+bool mayListen(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket < 0)
+        return true;
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool noOne = !connected && (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(socket);
+    return !noOne;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject *parent)
@@ -49,7 +88,7 @@ bool SingleInstance::claim()
     // The lock is this copy's, or no lock can be made here: a copy that still answers
     // on the socket is the first (one whose lock went), else the socket is a killed
     // copy's and is taken over.
-    if (askFirstCopy(0))
+    if (mayListen(socketPath()) && askFirstCopy(0))
         return false;
     listen();
     return true;

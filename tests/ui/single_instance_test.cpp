@@ -1,12 +1,13 @@
 // One copy of the program per account: the class in one process (a later copy asks the
-// first to come forward, a killed copy's socket is taken over), and the program itself,
-// whose second copy ends quietly while the first runs, and which starts again normally
-// after the first was killed.
+// first to come forward, also one whose lock went; a killed copy's socket is taken
+// over), and the program itself, whose second copy ends quietly while the first runs,
+// and which starts again normally after the first was killed.
 
 #include "core/single_instance.h"
 #include "support/program_sandbox.h"
 #include "support/test_services.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +113,20 @@ private Q_SLOTS:
         SingleInstance next(folder.path());
         QSignalSpy raised(&next, &SingleInstance::raiseRequested);
         QVERIFY(next.claim());
+        QVERIFY(!claimElsewhere(folder.path()));
+        QVERIFY(testing::waitUntil([&] { return raised.size() == 1; }));
+    }
+
+    // A first copy whose lock file went (a cleaner of the runtime folder took it) still
+    // listens: a later copy that gets a lock of its own asks that copy to come forward
+    // rather than taking its socket over.
+    void aFirstCopyWhoseLockWentStillAnswers()
+    {
+        QTemporaryDir folder;
+        SingleInstance first(folder.path());
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QVERIFY(first.claim());
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("corvalo-instance.lock"))));
         QVERIFY(!claimElsewhere(folder.path()));
         QVERIFY(testing::waitUntil([&] { return raised.size() == 1; }));
     }

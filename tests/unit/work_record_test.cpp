@@ -2,7 +2,7 @@
 // session's jobs and read back by the next session, the intent log of download items and
 // batch steps (a proxy's password never in the file), history pages, clearing, the
 // migration from every earlier schema version, a damaged file moved aside, a full disk
-// and a data folder that cannot be made.
+// and a data folder that cannot be made, and a record opened only when first used.
 
 #include "core/failure.h"
 #include "core/jobs/job_spine.h"
@@ -390,6 +390,41 @@ private Q_SLOTS:
         QCOMPARE(opened.notices.texts(), QStringList{WorkRecord::movedAsideNotice.arg(dir.filePath(aside.at(0)))});
         QVERIFY(opened.record.beginJob({}, QStringLiteral("first of the fresh record")) != 0);
         QCOMPARE(userVersion(file), WorkRecord::schemaVersion);
+    }
+
+    // A record opened on first use, as the program opens it, makes no folder and reads no
+    // file until a job begins (or history is read); a damaged file is told then, and the
+    // job is recorded in the fresh record.
+    void aRecordOpenedOnFirstUseWaitsForItsFirstJob()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data/corvalo.sqlite"));
+        {
+            RecordingNotices notices;
+            WorkRecord record(file);
+            record.openOnFirstUse(notices);
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
+            QVERIFY(record.history(0, 10).isEmpty());
+            QVERIFY(record.isKept());
+            QVERIFY(QFileInfo::exists(file));
+        }
+        writeFile(file, "not a database, ไม่ใช่ฐานข้อมูล");
+        RecordingNotices notices;
+        WorkRecord record(file);
+        record.openOnFirstUse(notices);
+        JobSpine spine;
+        record.follow(spine.jobs);
+        QVERIFY(notices.texts().isEmpty());
+        QCOMPARE(readFile(file), QByteArray("not a database, ไม่ใช่ฐานข้อมูล"));
+
+        Job *job = spine.jobs.begin(QStringLiteral("แปลงไฟล์ a.mkv"), {}, QStringLiteral("converter"));
+        QVERIFY(record.idOf(job) != 0);
+        QCOMPARE(notices.texts().size(), 1);
+        QVERIFY2(notices.texts().at(0).startsWith(WorkRecord::movedAsideNotice.section(u'%', 0, 0)),
+                 qPrintable(notices.texts().at(0)));
+        job->end({JobOutcome::Done, QStringLiteral("แปลงไฟล์เสร็จแล้ว: a.mp4"), {}});
+        spine.jobs.end(job);
+        QCOMPARE(record.unfinishedWork().jobs.size(), 0);
     }
 
     // A full disk (the file size limit stands in for it) and a data folder that cannot

@@ -190,8 +190,17 @@ void WorkRecord::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+void WorkRecord::openOnFirstUse(Notices &notices)
+{
+    if (m_opened || m_file.isEmpty())
+        return;
+    m_notices = &notices;
+    m_openOnUse = true;
+}
+
 void WorkRecord::open(Notices &notices)
 {
+    m_openOnUse = false;
     if (m_opened || m_file.isEmpty())
         return;
     m_opened = true;
@@ -295,6 +304,9 @@ void WorkRecord::stopKeeping()
 
 std::shared_ptr<QSqlQuery> WorkRecord::run(const QString &sql, const QVariantList &values)
 {
+    // Every read and write of the file comes here.
+    if (m_openOnUse)
+        open(*m_notices);
     if (!m_kept)
         return nullptr;
     std::shared_ptr<QSqlQuery> &query = m_statements[sql];

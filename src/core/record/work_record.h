@@ -145,7 +145,12 @@ public:
     // and brings its schema up to schemaVersion; faults are told through `notices`, now
     // and later. Opening again changes nothing.
     void open(Notices &notices);
-    // True while what happens is written down.
+    // Opens the file as open() does when the record is first read or written, not now: a
+    // start loads no database and reads nothing from the disk for it until a job begins
+    // or earlier work is looked for. Faults are told then.
+    void openOnFirstUse(Notices &notices);
+    // True while what happens is written down (a record opened on first use says so
+    // once it has been used).
     bool isKept() const { return m_kept; }
     QString file() const { return m_file; }
     // This program session's identity, as its jobs carry it.
@@ -235,6 +240,7 @@ private:
     QString m_session;
     Notices *m_notices = nullptr;
     bool m_opened = false;
+    bool m_openOnUse = false; // openOnFirstUse(): run() opens the file
     bool m_kept = false;
     bool m_newerSchema = false; // the file was written by a later program: left as it is
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;

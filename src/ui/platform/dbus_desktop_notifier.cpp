@@ -38,11 +38,7 @@ QString desktopEntryId()
 } // namespace
 
 DBusDesktopNotifier::DBusDesktopNotifier(QWidget *window)
-#if CORVALO_NOTIFY_ON_BUS
-    : DBusDesktopNotifier(window, QDBusConnection::sessionBus())
-#else
-    : DBusDesktopNotifier(window, QDBusConnection(QString())) // no bus is opened
-#endif
+    : m_window(window)
 {
 }
 
@@ -81,7 +77,9 @@ void DBusDesktopNotifier::showOnBus(const QString &title, const QString &body)
     call << QStringLiteral("Corvalo") << uint(0) << entry << title << body.toHtmlEscaped() << QStringList() << hints
          << int(-1);
 
-    const QDBusPendingCall pending = m_bus.asyncCall(call);
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    const QDBusPendingCall pending = m_bus->asyncCall(call);
     if (pending.isFinished()) {
         // Not sent: there is no bus. A watcher would never report this, so the failure is
         // reported here, once notify() has returned.

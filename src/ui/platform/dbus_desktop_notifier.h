@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QSystemTrayIcon;
 
 namespace corvalo {
@@ -19,7 +21,8 @@ class DBusDesktopNotifier : public QObject, public DesktopNotifier
 {
     Q_OBJECT
 public:
-    // On the session bus.
+    // On the session bus, connected to at the first notification: making the notifier
+    // never waits for the bus.
     explicit DBusDesktopNotifier(QWidget *window);
     DBusDesktopNotifier(QWidget *window, const QDBusConnection &bus);
 
@@ -38,8 +41,8 @@ private:
     void showInTray(const QString &title, const QString &body);
 
     QPointer<QWidget> m_window;
-    QDBusConnection m_bus;
-    QSystemTrayIcon *m_tray = nullptr; // made at the first message
+    std::optional<QDBusConnection> m_bus; // none until the session bus is first needed
+    QSystemTrayIcon *m_tray = nullptr;    // made at the first message
 };
 
 } // namespace corvalo

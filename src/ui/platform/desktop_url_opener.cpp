@@ -26,14 +26,7 @@ void openFolder(const QString &folder)
 
 } // namespace
 
-DesktopUrlOpener::DesktopUrlOpener()
-#if CORVALO_REVEAL_ON_BUS
-    : DesktopUrlOpener(QDBusConnection::sessionBus())
-#else
-    : DesktopUrlOpener(QDBusConnection(QString())) // no bus is opened
-#endif
-{
-}
+DesktopUrlOpener::DesktopUrlOpener() = default;
 
 DesktopUrlOpener::DesktopUrlOpener(const QDBusConnection &bus)
     : m_bus(bus)
@@ -80,7 +73,9 @@ void DesktopUrlOpener::showOnBus(const QString &file)
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded())} << QString();
     const QString folder = QFileInfo(file).absolutePath();
-    const QDBusPendingCall pending = m_bus.asyncCall(call);
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    const QDBusPendingCall pending = m_bus->asyncCall(call);
     if (pending.isFinished()) {
         // Not sent: there is no bus.
         if (pending.isError())

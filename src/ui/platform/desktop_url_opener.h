@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace corvalo {
 
 // Opens web addresses in the user's default browser, and shows files and folders in the
@@ -16,7 +18,8 @@ namespace corvalo {
 class DesktopUrlOpener : public UrlOpener
 {
 public:
-    // On the session bus.
+    // On the session bus, connected to when a file is first shown: making the opener
+    // never waits for the bus.
     DesktopUrlOpener();
     explicit DesktopUrlOpener(const QDBusConnection &bus);
 
@@ -27,7 +30,7 @@ public:
 private:
     void showOnBus(const QString &file);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus; // none until the session bus is first needed
 };
 
 } // namespace corvalo

@@ -26,7 +26,9 @@ SplashScreen::SplashScreen(const Services &services, QWidget *parent)
     auto *rocket = new QLabel(this);
     rocket->setObjectName(QStringLiteral("splashIcon"));
     rocket->setAccessibleName(QStringLiteral("Corvalo"));
-    rocket->setPixmap(icons::pixmap(QStringLiteral("rocket"), theme::primary(), 96));
+    // Drawn from its SVG before the first frame, at the screen's pixel ratio (at twice
+    // it, a plain screen's first frame would wait for four times the pixels).
+    rocket->setPixmap(icons::pixmap(QStringLiteral("rocket"), theme::primary(), 96, devicePixelRatioF()));
     rocket->setAlignment(Qt::AlignCenter);
     layout->addWidget(rocket);
 
