@@ -1,5 +1,7 @@
 #include "core/screens/batch_screen_state.h"
 
+#include "core/jobs/lanes.h"
+
 #include "core/paths.h"
 #include "core/record/resumption.h"
 #include "core/record/work_record.h"
@@ -371,20 +373,9 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     // "ทำพร้อมกัน": that many videos at once, each taking the next one not yet taken; with
     // one, the videos go one after another as they always did.
     const int lanes = int(std::min<qsizetype>(options.concurrency, std::max<qsizetype>(count, 1)));
-    std::vector<QCoro::Task<>> turns;
-    for (int lane = 0; lane < lanes; ++lane)
-        turns.push_back(videoTurns(videos, announce, options, job, tally, recorded, run, lanes > 1));
-    // Every lane ends before the job does: a stop reaches each of their runs.
-    std::exception_ptr stopped;
-    for (QCoro::Task<> &turn : turns) {
-        try {
-            co_await std::move(turn);
-        } catch (const JobStopped &) {
-            stopped = std::current_exception();
-        }
-    }
-    if (stopped)
-        std::rethrow_exception(stopped);
+    co_await runLanes(lanes, [&, run](int) {
+        return videoTurns(videos, announce, options, job, tally, recorded, run, lanes > 1);
+    });
     // Once the screen is left its state is gone: the videos in flight still got their
     // remaining steps, and no further video started; the job tells how many it left.
     if (!self) {

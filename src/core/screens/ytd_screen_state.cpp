@@ -1,5 +1,7 @@
 #include "core/screens/ytd_screen_state.h"
 
+#include "core/jobs/lanes.h"
+
 #include "core/paths.h"
 #include "core/record/resumption.h"
 #include "core/record/work_record.h"
@@ -423,20 +425,7 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
     // "ทำพร้อมกัน": that many addresses at once, each lane taking the next one not yet
     // taken; with one, the addresses go one after another as they always did.
     const int lanes = int(std::min<qsizetype>(run.concurrency, std::max<qsizetype>(queue.size(), 1)));
-    std::vector<QCoro::Task<>> turns;
-    for (int lane = 0; lane < lanes; ++lane)
-        turns.push_back(downloadTurns(run, job, shared, lanes > 1));
-    // Every lane ends before the job does: a stop reaches each of their runs.
-    std::exception_ptr stopped;
-    for (QCoro::Task<> &turn : turns) {
-        try {
-            co_await std::move(turn);
-        } catch (const JobStopped &) {
-            stopped = std::current_exception();
-        }
-    }
-    if (stopped)
-        std::rethrow_exception(stopped);
+    co_await runLanes(lanes, [&](int) { return downloadTurns(run, job, shared, lanes > 1); });
     // Once the screen is left the queue ends after the addresses in flight: the job tells
     // what it left undone.
     if (!self) {
