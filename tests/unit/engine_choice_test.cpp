@@ -9,6 +9,8 @@
 #include "support/fake_docker.h"
 #include "support/test_services.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvalo;
@@ -18,9 +20,22 @@ namespace {
 const QList<PathMapping> nas{{QStringLiteral("/mnt/nas"), QStringLiteral("/volume1")},
                              {QStringLiteral("/mnt/nas/เก็บ"), QStringLiteral("/srv/archive")}};
 
+// What `docker info` says of a rootless podman, and of a Docker Engine whose containers
+// run as its machine's root.
+const QString rootlessPodman = QStringLiteral("out host:\\n  security:\\n    rootless: true\\n\nexit 0\n");
+const QString rootfulDocker = QStringLiteral(
+    "out Server:\\n Server Version: 20.10.24\\n Security Options:\\n  seccomp\\n\nexit 0\n");
+
 std::optional<QString> throughNas(const QString &folder)
 {
     return mappings::translate(nas, folder);
+}
+
+// `arguments` with every mount before the image as "--mount", as they reach another
+// machine's engine.
+QStringList asMounts(const QStringList &arguments)
+{
+    return *commands::remapMounts(arguments, [](const QString &folder) { return std::optional<QString>(folder); });
 }
 } // namespace
 
@@ -38,18 +53,18 @@ private Q_SLOTS:
         QTest::newRow("-v, and a tool's own -v after the image")
             << (commands::runIn(QStringLiteral("/mnt/nas/v"), QStringLiteral("/data"), image)
                 + QStringList{QStringLiteral("-v"), QStringLiteral("/mnt/nas/x:/y")})
-            << (commands::runIn(QStringLiteral("/volume1/v"), QStringLiteral("/data"), image)
+            << (asMounts(commands::runIn(QStringLiteral("/volume1/v"), QStringLiteral("/data"), image))
                 + QStringList{QStringLiteral("-v"), QStringLiteral("/mnt/nas/x:/y")})
             << QString();
         QTest::newRow("--mount of a folder with a colon, a comma and a quote")
             << commands::runIn(QStringLiteral("/mnt/nas/เก็บ/a:b,\"c\""), QStringLiteral("/data"), image)
-            << commands::runIn(QStringLiteral("/srv/archive/a:b,\"c\""), QStringLiteral("/data"), image)
+            << asMounts(commands::runIn(QStringLiteral("/srv/archive/a:b,\"c\""), QStringLiteral("/data"), image))
             << QString();
         QTest::newRow("options with values before the mount stay")
             << QStringList{QStringLiteral("run"), QStringLiteral("--name"), QStringLiteral("-v"), QStringLiteral("--rm"),
                            QStringLiteral("-v"), QStringLiteral("/mnt/nas:/data"), image}
             << QStringList{QStringLiteral("run"), QStringLiteral("--name"), QStringLiteral("-v"), QStringLiteral("--rm"),
-                           QStringLiteral("-v"), QStringLiteral("/volume1:/data"), image}
+                           QStringLiteral("--mount"), QStringLiteral("type=bind,source=/volume1,target=/data"), image}
             << QString();
         QTest::newRow("a second mount under no mapping")
             << (QStringList{QStringLiteral("run"), QStringLiteral("-v"), QStringLiteral("/mnt/nas/a:/data"),
@@ -75,18 +90,21 @@ private Q_SLOTS:
         FakeDocker fake;
         TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
         env.spine.engine.choose(QStringLiteral("nas"), nas);
+        // The engine's kind, asked before its first run: a rootless one, whose
+        // containers make files as the engine's own account there.
+        fake.setScript(1, rootlessPodman);
         const QStringList run = commands::runIn(QStringLiteral("/mnt/nas/videos"), QStringLiteral("/data"),
                                                 QStringLiteral("kessaro/my-ffmpeg"))
                                 + QStringList{QStringLiteral("ffprobe"), QStringLiteral("a.mkv")};
         QCOMPARE(QCoro::waitFor(env.runner.runToCompletion(run)).exitCode, 0);
-        const QStringList mapped = commands::runIn(QStringLiteral("/volume1/videos"), QStringLiteral("/data"),
-                                                   QStringLiteral("kessaro/my-ffmpeg"))
+        const QStringList mapped = asMounts(commands::runIn(QStringLiteral("/volume1/videos"), QStringLiteral("/data"),
+                                                            QStringLiteral("kessaro/my-ffmpeg")))
                                    + QStringList{QStringLiteral("ffprobe"), QStringLiteral("a.mkv")};
-        QCOMPARE(fake.arguments(1), mapped);
-        QCOMPARE(fake.engineOf(1), (QStringList{QStringLiteral("nas"), QString()}));
+        QCOMPARE(fake.arguments(2), mapped);
+        QCOMPARE(fake.engineOf(2), (QStringList{QStringLiteral("nas"), QString()}));
         // Not a run: no mount, the same context.
         QCOMPARE(QCoro::waitFor(env.runner.runToCompletion({QStringLiteral("info")})).exitCode, 0);
-        QCOMPARE(fake.engineOf(2), (QStringList{QStringLiteral("nas"), QString()}));
+        QCOMPARE(fake.engineOf(3), (QStringList{QStringLiteral("nas"), QString()}));
         // A folder under no mapping: the run fails with the notice and no client starts.
         const QStringList elsewhere = commands::runIn(QStringLiteral("/home/u/Videos"), QStringLiteral("/data"),
                                                       QStringLiteral("kessaro/my-ffmpeg"));
@@ -97,14 +115,14 @@ private Q_SLOTS:
             failure = thrown.description();
         }
         QCOMPARE(failure, EngineChoice::unmappedNotice(QStringLiteral("/home/u/Videos"), QStringLiteral("nas")));
-        QCOMPARE(fake.callCount(), 2);
+        QCOMPARE(fake.callCount(), 3);
 
         // This computer's engine: the arguments as given, the user's own DOCKER_HOST.
         env.spine.engine.choose(QString(), nas);
         QVERIFY(env.spine.engine.mappings().isEmpty());
         QCOMPARE(QCoro::waitFor(env.runner.runToCompletion(elsewhere)).exitCode, 0);
-        QCOMPARE(fake.arguments(3), elsewhere);
-        QCOMPARE(fake.engineOf(3), (QStringList{QString(), QStringLiteral("unix:///run/user-engine.sock")}));
+        QCOMPARE(fake.arguments(4), elsewhere);
+        QCOMPARE(fake.engineOf(4), (QStringList{QString(), QStringLiteral("unix:///run/user-engine.sock")}));
         qunsetenv("DOCKER_HOST");
     }
 
@@ -160,13 +178,107 @@ private Q_SLOTS:
         QVERIFY(env.notices.texts().first().contains(EngineChoice::panelName));
 
         state._selectedFilePath = QStringLiteral("/mnt/nas/เก็บ/ชุด 1/a.mkv");
+        fake.setScript(1, rootlessPodman);
         QCoro::waitFor(state._startConversion());
-        QCOMPARE(fake.callCount(), 1);
-        QVERIFY(fake.arguments(1).contains(QStringLiteral("/srv/archive/ชุด 1:/data")));
+        QCOMPARE(fake.callCount(), 2);
+        QVERIFY(fake.arguments(2).contains(QStringLiteral("type=bind,source=/srv/archive/ชุด 1,target=/data")));
         QCOMPARE(env.spine.engine.refusal(
                      {{QStringLiteral("/mnt/nas/a.mkv")},
                       {Claims::download(QStringLiteral("/home/u/dl"), QStringLiteral("https://a"))}}),
                  EngineChoice::unmappedNotice(QStringLiteral("/home/u/dl"), QStringLiteral("nas")));
+    }
+
+    // On an engine whose containers run as its machine's root, a tool runs as the owner
+    // of the mapped folder there, asked once per mapping with a container of the run's
+    // own image; never as this computer's account, and not at all on a rootless engine.
+    void aToolRunsAsTheOwnerOfTheMappedFolderThere()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        env.spine.user.setHostUser(HostUser{4242, 4242, {27}});
+        env.spine.engine.choose(QStringLiteral("nas"), nas);
+        fake.setScript(1, rootfulDocker);
+        fake.setScript(2, QStringLiteral("out 1026:100\\n\nexit 0\n"));
+        const QString image = QStringLiteral("kessaro/my-ffmpeg");
+        const QStringList run = commands::runIn(QStringLiteral("/mnt/nas/เก็บ/a"), QStringLiteral("/data"), image);
+        QCOMPARE(QCoro::waitFor(env.runner.runToCompletion(run)).exitCode, 0);
+        QCOMPARE(QCoro::waitFor(env.runner.runToCompletion(run)).exitCode, 0);
+        QCOMPARE(fake.callCount(), 4);
+        QCOMPARE(fake.rawArguments(1), commands::engineInfo());
+        QCOMPARE(fake.rawArguments(2), commands::folderCheck(QStringLiteral("/srv/archive"), QString(), image));
+        const QStringList asOwner =
+            QStringList{QStringLiteral("run")} + commands::runAs(1026, 100)
+            + asMounts(commands::runIn(QStringLiteral("/srv/archive/a"), QStringLiteral("/data"), image)).mid(1);
+        QCOMPARE(fake.rawArguments(3), asOwner);
+        QCOMPARE(fake.rawArguments(4), asOwner);
+        QCOMPARE(env.spine.engine.ownerOf(nas.at(1)), (std::optional<HostUser>(HostUser{1026, 100, {}})));
+
+        // Another engine, rootless: no owner asked, no account given.
+        env.spine.engine.choose(QStringLiteral("rootless"), nas);
+        fake.setScript(5, rootlessPodman);
+        QCOMPARE(QCoro::waitFor(env.runner.runToCompletion(run)).exitCode, 0);
+        QCOMPARE(fake.callCount(), 6);
+        QVERIFY(!fake.rawArguments(6).contains(QStringLiteral("--user")));
+    }
+
+    // The check of a mapping writes a marker into the local folder, asks the engine's
+    // machine for it at the mapped folder, and always removes it; each answer says what
+    // the engine's machine saw.
+    void aMappingsCheckSaysWhichSideSeesWhat_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("answerHolds");
+        QTest::newRow("the marker is there") << "out 1026:100\\nfound\\n\nexit 0\n"
+                                             << int(MappingCheck::Outcome::Works) << "1026:100";
+        QTest::newRow("another folder") << "out 0:0\\nmissing\\n\nexit 0\n"
+                                        << int(MappingCheck::Outcome::NotTheSame) << "ไม่ใช่โฟลเดอร์เดียวกัน";
+        QTest::newRow("no such folder there (Docker)")
+            << "err docker: Error response from daemon: invalid mount config for type \\\"bind\\\": bind source path "
+               "does not exist: /srv/nothing.\\n\nexit 125\n"
+            << int(MappingCheck::Outcome::NoRemoteFolder) << "ไม่มีโฟลเดอร์ \"/srv/nothing\"";
+        QTest::newRow("no such folder there (podman)")
+            << "err Error: statfs /srv/nothing: no such file or directory\\n\nexit 125\n"
+            << int(MappingCheck::Outcome::NoRemoteFolder) << "/srv/nothing";
+        QTest::newRow("the engine does not answer")
+            << "err Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon "
+               "running?\\n\nexit 1\n"
+            << int(MappingCheck::Outcome::EngineFailed) << "Is the docker daemon running?";
+    }
+    void aMappingsCheckSaysWhichSideSeesWhat()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, outcome);
+        QFETCH(QString, answerHolds);
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        QTemporaryDir local;
+        const PathMapping mapping{local.path(), QStringLiteral("/srv/nothing")};
+        env.spine.engine.choose(QStringLiteral("nas"), {mapping});
+        fake.setScript(script);
+        const MappingCheck checked = QCoro::waitFor(env.spine.engine.check(mapping));
+        QCOMPARE(int(checked.outcome), outcome);
+        QVERIFY2(checked.answer.contains(answerHolds), qPrintable(checked.answer));
+        QCOMPARE(fake.callCount(), 1);
+        const QStringList asked = fake.rawArguments(1);
+        const QString marker = asked.last();
+        QVERIFY(marker.startsWith(QStringLiteral(".corvalo-check-")));
+        QCOMPARE(asked, commands::folderCheck(mapping.remote, marker, tools::ffmpegImage));
+        QCOMPARE(fake.engineOf(1).value(0), QStringLiteral("nas"));
+        // The marker is gone, and nothing else was left in the user's folder.
+        QVERIFY(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A local folder that is not there is told without asking the engine.
+    void aMissingLocalFolderIsToldWithoutTheEngine()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        const PathMapping mapping{QStringLiteral("/no/such/folder"), QStringLiteral("/volume1")};
+        const MappingCheck checked = QCoro::waitFor(env.spine.engine.check(mapping));
+        QCOMPARE(checked.outcome, MappingCheck::Outcome::NoLocalFolder);
+        QVERIFY(checked.answer.contains(QStringLiteral("/no/such/folder")));
+        QCOMPARE(fake.callCount(), 0);
     }
 };
 

@@ -28,6 +28,38 @@ QStringList mountArguments(const QString &hostFolder, const QString &containerFo
             QStringLiteral("type=bind,") + source + QStringLiteral(",target=") + containerFolder};
 }
 
+QStringList bindMount(const QString &hostFolder, const QString &containerFolder, bool readOnly)
+{
+    QString source = QStringLiteral("source=") + hostFolder;
+    if (source.contains(u',') || source.contains(u'"'))
+        source = u'"' + QString(source).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    QString value = QStringLiteral("type=bind,") + source + QStringLiteral(",target=") + containerFolder;
+    if (readOnly)
+        value += QStringLiteral(",readonly");
+    return {QStringLiteral("--mount"), value};
+}
+
+QStringList folderCheck(const QString &folder, const QString &marker, const QString &image)
+{
+    // The marker's name is the script's argument, never part of its text.
+    static const QString script = QStringLiteral(
+        "stat -c %u:%g /corvalo-check || exit 3; "
+        "if [ -n \"$1\" ]; then "
+        "if [ -e \"/corvalo-check/$1\" ]; then echo found; else echo missing; fi; "
+        "fi");
+    QStringList arguments{QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("--network"),
+                          QStringLiteral("none")};
+    arguments += bindMount(folder, QStringLiteral("/corvalo-check"), true);
+    arguments += {QStringLiteral("--entrypoint"),
+                  QStringLiteral("sh"),
+                  image,
+                  QStringLiteral("-c"),
+                  script,
+                  QStringLiteral("sh"),
+                  marker};
+    return arguments;
+}
+
 bool runOptionTakesValue(const QString &option)
 {
     static const QStringList withValue{
@@ -123,7 +155,9 @@ std::optional<QStringList> remapMounts(const QStringList &arguments,
                 *unmapped = host;
             return std::nullopt;
         }
-        remapped += mountArguments(*mapped, container);
+        // Always as "--mount": an engine's machine that lacks the folder refuses the run,
+        // where "-v" would make an empty folder there (as its root) and run on it.
+        remapped += bindMount(*mapped, container);
     }
     remapped += arguments.mid(i);
     return remapped;

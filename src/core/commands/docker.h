@@ -45,6 +45,17 @@ QStringList runAs(uint uid, uint gid, const QList<uint> &groups = {});
 // that option's CSV syntax requires.
 QStringList mountArguments(const QString &hostFolder, const QString &containerFolder);
 
+// "--mount type=bind,source=HOST,target=CONTAINER" (",readonly" with `readOnly`), the
+// source quoted as the option's CSV syntax requires. Unlike "-v", such a mount of a
+// folder that the engine's machine does not have fails the run instead of making it.
+QStringList bindMount(const QString &hostFolder, const QString &containerFolder, bool readOnly = false);
+
+// A `docker run` of `image` that asks the engine's machine about `folder` there, mounted
+// read-only: prints its owner as "UID:GID" on the first line, then, with a `marker`,
+// "found" or "missing" for a file of that name in it. Exit code 3 when the folder cannot
+// be read there; the client's own failure (no such folder on that machine) otherwise.
+QStringList folderCheck(const QString &folder, const QString &marker, const QString &image);
+
 // Options of "docker run" that the program's command lines use and that take a value in
 // the next argument ("--name NAME"); "--opt=value" carries its own.
 bool runOptionTakesValue(const QString &option);

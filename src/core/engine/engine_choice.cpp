@@ -3,6 +3,8 @@
 #include "core/commands/docker.h"
 #include "core/failure.h"
 #include "core/jobs/container_runner.h"
+#include "core/jobs/explanations.h"
+#include "core/jobs/image_fetch.h"
 #include "core/session/preferences_store.h"
 
 #include <QJsonArray>
@@ -10,7 +12,10 @@
 #include <QJsonObject>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
 
 namespace corvalo {
 
@@ -18,7 +23,7 @@ EngineChoice::EngineChoice(ContainerRunner &runner, QObject *parent)
     : QObject(parent)
     , m_runner(runner)
 {
-    runner.addPreparation(this, [this](QStringList arguments, Job *) { return prepare(std::move(arguments)); });
+    runner.addPreparation(this, [this](QStringList arguments, Job *job) { return prepare(std::move(arguments), job); });
 }
 
 void EngineChoice::choose(const QString &context, QList<PathMapping> table)
@@ -121,16 +126,203 @@ QString EngineChoice::unmappedNotice(const QString &folder, const QString &conte
         .arg(QDir::toNativeSeparators(folder), context, panelName);
 }
 
-QCoro::Task<QStringList> EngineChoice::prepare(QStringList arguments)
+QCoro::Task<QStringList> EngineChoice::prepare(QStringList arguments, Job *job)
 {
     if (!isRemote() || arguments.value(0) != QStringLiteral("run"))
         co_return arguments;
     QString unmapped;
+    QString firstMount;
     const std::optional<QStringList> remapped = commands::remapMounts(
-        arguments, [this](const QString &folder) { return there(folder); }, &unmapped);
+        arguments,
+        [this, &firstMount](const QString &folder) {
+            if (firstMount.isEmpty())
+                firstMount = folder;
+            return there(folder);
+        },
+        &unmapped);
     if (!remapped)
         throw Failure(unmappedNotice(unmapped, m_context));
-    co_return *remapped;
+    if (firstMount.isEmpty() || remapped->contains(QStringLiteral("--user")))
+        co_return *remapped;
+    co_return co_await runAsOwner(*remapped, firstMount, job);
+}
+
+QCoro::Task<QStringList> EngineChoice::runAsOwner(QStringList arguments, QString firstMount, Job *job)
+{
+    QPointer<EngineChoice> self(this);
+    const QString context = m_context;
+    if (!m_runsAsRoot.contains(context)) {
+        // The run's own start reports an engine that cannot be reached: a question
+        // without an answer is asked again by the next run.
+        try {
+            const RunResult info = co_await m_runner.runToCompletion(commands::engineInfo(), job, ownerMilliseconds);
+            if (!self)
+                co_return arguments;
+            if (info.exitCode == 0) {
+                if (const std::optional<bool> asRoot = containersRunAsHostRoot(info.standardOutput))
+                    m_runsAsRoot.insert(context, *asRoot);
+            }
+        } catch (const Failure &) {
+        }
+    }
+    if (!self || !m_runsAsRoot.value(context, false))
+        co_return arguments;
+    // The mapping whose folder the first mount is under: the longest, as translate() takes.
+    std::optional<PathMapping> holding;
+    for (const PathMapping &mapping : std::as_const(m_mappings)) {
+        if (!mappings::translate({mapping}, firstMount))
+            continue;
+        if (!holding || mapping.local.size() > holding->local.size())
+            holding = mapping;
+    }
+    const std::optional<QString> image = fetch::imageOfRun(arguments);
+    if (!holding || !image)
+        co_return arguments;
+    std::optional<HostUser> owner = ownerOf(*holding);
+    if (!owner) {
+        owner = co_await askOwner(*holding, *image);
+        if (!self)
+            co_return arguments;
+        if (job)
+            job->throwIfStopped();
+    }
+    if (!owner)
+        co_return arguments;
+    const QStringList added = commands::runAs(owner->uid, owner->gid);
+    for (qsizetype i = 0; i < added.size(); ++i)
+        arguments.insert(1 + i, added.at(i));
+    co_return arguments;
+}
+
+namespace {
+// "UID:GID" on the first line of a folder check's output.
+std::optional<HostUser> ownerIn(const QString &output)
+{
+    const QStringList parts = output.section(u'\n', 0, 0).trimmed().split(u':');
+    bool uidRead = false;
+    bool gidRead = false;
+    HostUser owner;
+    owner.uid = parts.value(0).toUInt(&uidRead);
+    owner.gid = parts.value(1).toUInt(&gidRead);
+    if (parts.size() != 2 || !uidRead || !gidRead)
+        return std::nullopt;
+    return owner;
+}
+
+// The last line the client wrote: its own message, for an answer that quotes it.
+QString lastLine(const QString &output)
+{
+    const QStringList lines = output.trimmed().split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+} // namespace
+
+QString EngineChoice::ownerKey(const PathMapping &mapping) const
+{
+    return m_context + u'\n' + mapping.remote;
+}
+
+std::optional<HostUser> EngineChoice::ownerOf(const PathMapping &mapping) const
+{
+    const auto found = m_owners.constFind(ownerKey(mapping));
+    if (found == m_owners.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QCoro::Task<std::optional<HostUser>> EngineChoice::askOwner(PathMapping mapping, QString image)
+{
+    QPointer<EngineChoice> self(this);
+    const QString key = ownerKey(mapping);
+    RunResult asked;
+    try {
+        asked = co_await m_runner.runAsGiven(commands::folderCheck(mapping.remote, QString(), image),
+                                             ownerMilliseconds);
+    } catch (const Failure &) {
+        co_return std::nullopt;
+    }
+    const std::optional<HostUser> owner = asked.exitCode == 0 ? ownerIn(asked.standardOutput) : std::nullopt;
+    if (self && owner)
+        m_owners.insert(key, *owner);
+    co_return owner;
+}
+
+QCoro::Task<MappingCheck> EngineChoice::check(PathMapping mapping)
+{
+    QPointer<EngineChoice> self(this);
+    const QString context = m_context;
+    const QString key = ownerKey(mapping);
+    const QString local = QDir::toNativeSeparators(mapping.local);
+    MappingCheck result;
+    // A marker of a name no user file has, made anew and removed whatever the answer.
+    const QString marker = QStringLiteral(".corvalo-check-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QFile file(QDir(mapping.local).filePath(marker));
+    if (!QFileInfo(mapping.local).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        result.outcome = MappingCheck::Outcome::NoLocalFolder;
+        result.answer = QStringLiteral("❌ เขียนไฟล์ทดสอบลงในโฟลเดอร์ \"%1\" บนเครื่องนี้ไม่ได้ (%2): "
+                                       "ตรวจดูว่ามีโฟลเดอร์นี้และเขียนได้")
+                            .arg(local,
+                                 QFileInfo(mapping.local).isDir() ? file.errorString() : QStringLiteral("ไม่มีโฟลเดอร์นี้"));
+        co_return result;
+    }
+    file.write("Corvalo checks that another machine sees this folder; it removes this file.\n");
+    file.close();
+    const std::shared_ptr<void> removeMarker(nullptr, [path = file.fileName()](void *) { QFile::remove(path); });
+
+    RunResult ran;
+    try {
+        ran = co_await m_runner.runAsGiven(commands::folderCheck(mapping.remote, marker, tools::ffmpegImage),
+                                           checkMilliseconds);
+    } catch (const Failure &failure) {
+        result.answer = QStringLiteral("❌ ตรวจสอบไม่ได้: %1").arg(failure.description());
+        co_return result;
+    }
+    const QString answered = ran.standardOutput.section(u'\n', 1, 1).trimmed();
+    result.owner = ownerIn(ran.standardOutput);
+    if (self && result.owner && ran.exitCode == 0)
+        m_owners.insert(key, *result.owner);
+    const QString remote = mapping.remote;
+    if (ran.exitCode == 0 && answered == QStringLiteral("found")) {
+        result.outcome = MappingCheck::Outcome::Works;
+        result.answer = QStringLiteral("✅ ใช้ได้: เครื่อง \"%1\" เห็นไฟล์ทดสอบที่เขียนไว้ใน \"%2\" ที่ \"%3\"")
+                            .arg(context, local, remote);
+        if (result.owner)
+            result.answer += QStringLiteral(" (เจ้าของโฟลเดอร์ที่นั่น: %1:%2 เครื่องมือจะสร้างไฟล์ในนามของเจ้าของนี้)")
+                                 .arg(result.owner->uid)
+                                 .arg(result.owner->gid);
+        co_return result;
+    }
+    if (ran.exitCode == 0 && answered == QStringLiteral("missing")) {
+        result.outcome = MappingCheck::Outcome::NotTheSame;
+        result.answer = QStringLiteral("❌ เครื่อง \"%1\" มีโฟลเดอร์ \"%2\" แต่ไม่เห็นไฟล์ทดสอบที่เครื่องนี้เขียนไว้ใน \"%3\": "
+                                       "สองโฟลเดอร์นี้ไม่ใช่โฟลเดอร์เดียวกัน ตรวจดูว่าแชร์ใดเปิดอยู่ที่ \"%3\" "
+                                       "และโฟลเดอร์นั้นอยู่ที่ใดบนเครื่องนั้น")
+                            .arg(context, remote, local);
+        co_return result;
+    }
+    const QString said = ran.standardError + ran.standardOutput;
+    // The engine's refusal of a bind mount whose source its machine lacks: Docker's
+    // "bind source path does not exist", podman's "no such file or directory".
+    const bool noFolder = !ran.timedOut && ran.exitCode != 0
+                          && (said.contains(QStringLiteral("bind source path does not exist"))
+                              || said.contains(QStringLiteral("no such file or directory"), Qt::CaseInsensitive));
+    if (noFolder || ran.exitCode == 3) {
+        result.outcome = MappingCheck::Outcome::NoRemoteFolder;
+        result.answer = ran.exitCode == 3 ? QStringLiteral("❌ เครื่อง \"%1\" มีโฟลเดอร์ \"%2\" แต่อ่านโฟลเดอร์นั้นไม่ได้: "
+                                                           "ตรวจดูสิทธิ์ของโฟลเดอร์บนเครื่องนั้น")
+                                                .arg(context, remote)
+                                          : QStringLiteral("❌ เครื่อง \"%1\" ไม่มีโฟลเดอร์ \"%2\": "
+                                                           "ตรวจดูว่าพิมพ์ตามที่เครื่องนั้นเห็น (เช่น /volume1/videos)")
+                                                .arg(context, remote);
+        co_return result;
+    }
+    result.answer = ran.timedOut
+                        ? QStringLiteral("❌ เครื่อง \"%1\" ไม่ตอบภายใน %2 วินาที").arg(context).arg(checkMilliseconds / 1000)
+                        : QStringLiteral("❌ ตรวจสอบบนเครื่อง \"%1\" ไม่ได้: %2").arg(context, lastLine(said));
+    const explain::ToolFailure failure{explain::Tool::Ffmpeg, ran.exitCode, said, {}, false, {}};
+    if (const std::optional<QString> why = explain::forRun(failure))
+        result.answer += u'\n' + *why;
+    co_return result;
 }
 
 } // namespace corvalo

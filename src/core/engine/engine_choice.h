@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/engine/path_mappings.h"
+#include "core/jobs/container_user.h"
 #include "core/jobs/job.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -13,6 +15,24 @@ namespace corvalo {
 
 class ContainerRunner;
 class PreferencesStore;
+
+// What the check of a mapping found: whether the engine's machine sees, at the mapped
+// folder, a file written here into the local one.
+struct MappingCheck
+{
+    enum class Outcome {
+        Works,          // the file written here is there
+        NoLocalFolder,  // nothing could be written into the local folder
+        NoRemoteFolder, // the engine's machine has no such folder
+        NotTheSame,     // it has the folder, without the file: another folder
+        EngineFailed,   // the engine did not answer, or the check could not run
+    };
+    Outcome outcome = Outcome::EngineFailed;
+    // One line in Thai that says so, with what to do.
+    QString answer;
+    // The owner of the mapped folder on the engine's machine, when it could be read.
+    std::optional<HostUser> owner;
+};
 
 // The engine the tools run on: this computer's (the client's own choice, as the user's
 // command line reaches it), or a Docker context of another machine with its remote
@@ -57,6 +77,17 @@ public:
     QString refusal(const Claims &claims) const;
     // The notice for a folder under no mapping of `context`.
     static QString unmappedNotice(const QString &folder, const QString &context);
+    // Checks `mapping` on the chosen engine: writes a marker file into its local folder,
+    // runs a container there that looks for it at the mapped folder (and reads that
+    // folder's owner, kept for the mapping), and removes the marker. Bounded by
+    // checkMilliseconds (an image the engine lacks is fetched within it).
+    QCoro::Task<MappingCheck> check(PathMapping mapping);
+    static constexpr int checkMilliseconds = 120000;
+    // How long the question of a mapped folder's owner, or of the engine's kind, has.
+    static constexpr int ownerMilliseconds = 30000;
+    // The owner of the mapped folder as the engine's machine sees it, once learnt.
+    std::optional<HostUser> ownerOf(const PathMapping &mapping) const;
+
     // Where the mappings are edited, as its control is named.
     inline static const QString panelName = QStringLiteral("เครื่องที่รันเครื่องมือ");
 
@@ -66,11 +97,21 @@ Q_SIGNALS:
 private:
     // A `docker run` on another machine mounts the mapped folders; one under no
     // mapping ends the run with the notice, before anything starts.
-    QCoro::Task<QStringList> prepare(QStringList arguments);
+    QCoro::Task<QStringList> prepare(QStringList arguments, Job *job);
+    // Runs the container as the owner of the mapping that holds its first mount, on an
+    // engine whose containers run as its machine's root (asked once per engine with
+    // `docker info`, the owner once per mapping with a container of the run's image).
+    QCoro::Task<QStringList> runAsOwner(QStringList arguments, QString firstMount, Job *job);
+    QCoro::Task<std::optional<HostUser>> askOwner(PathMapping mapping, QString image);
+    QString ownerKey(const PathMapping &mapping) const;
 
     ContainerRunner &m_runner;
     QString m_context;
     QList<PathMapping> m_mappings;
+    // Per context: whether its containers run as its machine's root, once it said so.
+    QHash<QString, bool> m_runsAsRoot;
+    // Per context and mapped folder: its owner there, once a container read it.
+    QHash<QString, HostUser> m_owners;
 };
 
 } // namespace corvalo

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -172,16 +173,26 @@ QCoro::Task<int> ContainerRunner::startStreaming(QStringList arguments, Handler 
                                                  Handler onStandardError, Job *job)
 {
     const Ended ended = co_await run(std::move(arguments), std::move(onStandardOutput), std::move(onStandardError), job,
-                                     0);
+                                     0, true);
     co_return ended.exitCode;
 }
 
 QCoro::Task<RunResult> ContainerRunner::runToCompletion(QStringList arguments, Job *job, int limitMilliseconds)
 {
+    co_return co_await collect(std::move(arguments), job, limitMilliseconds, true);
+}
+
+QCoro::Task<RunResult> ContainerRunner::runAsGiven(QStringList arguments, int limitMilliseconds)
+{
+    co_return co_await collect(std::move(arguments), nullptr, limitMilliseconds, false);
+}
+
+QCoro::Task<RunResult> ContainerRunner::collect(QStringList arguments, Job *job, int limitMilliseconds, bool prepared)
+{
     auto result = std::make_shared<RunResult>();
     const Handler out = [result](const QString &chunk) { result->standardOutput += chunk; };
     const Handler err = [result](const QString &chunk) { result->standardError += chunk; };
-    const Ended ended = co_await run(std::move(arguments), out, err, job, limitMilliseconds);
+    const Ended ended = co_await run(std::move(arguments), out, err, job, limitMilliseconds, prepared);
     result->exitCode = ended.exitCode;
     result->timedOut = ended.timedOut;
     co_return *result;
@@ -208,7 +219,8 @@ void ContainerRunner::runFinished()
 }
 
 QCoro::Task<ContainerRunner::Ended> ContainerRunner::run(QStringList arguments, Handler onStandardOutput,
-                                                         Handler onStandardError, Job *job, int limitMilliseconds)
+                                                         Handler onStandardError, Job *job, int limitMilliseconds,
+                                                         bool prepared)
 {
     const QPointer<Job> guard(job);
     const QPointer<ContainerRunner> self(this);
@@ -220,7 +232,7 @@ QCoro::Task<ContainerRunner::Ended> ContainerRunner::run(QStringList arguments, 
     });
 
     throwIfStopped(guard);
-    if (isContainerRun(arguments))
+    if (prepared && isContainerRun(arguments))
         arguments = co_await prepare(std::move(arguments), job);
     if (!self)
         throw JobStopped();
@@ -229,7 +241,7 @@ QCoro::Task<ContainerRunner::Ended> ContainerRunner::run(QStringList arguments, 
     // Owned until the run has finished: the clean-up of left containers passes it by.
     if (!name.isEmpty())
         m_ownNames.insert(name);
-    const std::shared_ptr<void> owned(nullptr, [self, name](void *) {
+    const auto owned = qScopeGuard([self, name] {
         if (self && !name.isEmpty())
             self->m_ownNames.remove(name);
     });

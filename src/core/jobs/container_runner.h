@@ -79,6 +79,10 @@ public:
     // `limitMilliseconds` above 0, a client that has not ended by then is ended (SIGTERM,
     // then SIGKILL after cleanUpMilliseconds) and the result says it timed out.
     QCoro::Task<RunResult> runToCompletion(QStringList arguments, Job *job = nullptr, int limitMilliseconds = 0);
+    // As runToCompletion() without a job, and without the preparations: the program's own
+    // questions to the engine in a container of their own (which folder a mapping
+    // reaches, who owns it) run exactly as given.
+    QCoro::Task<RunResult> runAsGiven(QStringList arguments, int limitMilliseconds);
 
     // How long a stopped tool has to end after SIGTERM before its container is killed,
     // and how long its client has before it is killed.
@@ -143,7 +147,8 @@ private:
     };
     // The one launch routine of both kinds of run.
     QCoro::Task<Ended> run(QStringList arguments, Handler onStandardOutput, Handler onStandardError, Job *job,
-                           int limitMilliseconds);
+                           int limitMilliseconds, bool prepared);
+    QCoro::Task<RunResult> collect(QStringList arguments, Job *job, int limitMilliseconds, bool prepared);
     QCoro::Task<QStringList> prepare(QStringList arguments, Job *job);
     // Runs a clean-up command, its client killed after `milliseconds`; what it says and
     // whether it could start do not matter.

@@ -94,7 +94,9 @@ void ContainerUser::learnEngine(const QString &engineInfo)
 
 QCoro::Task<QStringList> ContainerUser::options(QStringList arguments, Job *job)
 {
-    if (!m_hostUser || arguments.value(0) != QLatin1String("run"))
+    // On another machine's engine this computer's account means nothing: the engine
+    // choice runs its containers as the owner of the mapped folder there.
+    if (!m_hostUser || arguments.value(0) != QLatin1String("run") || !m_runner.context().isEmpty())
         co_return arguments;
     const HostUser user = *m_hostUser;
     if (!m_runsAsHostRoot) {

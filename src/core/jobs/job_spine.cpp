@@ -7,6 +7,8 @@ namespace corvalo {
 JobSpine::JobSpine(ContainerRunner::SearchPath searchPath)
     : runner(std::move(searchPath))
 {
+    // The images found on one engine say nothing of another's.
+    QObject::connect(&engine, &EngineChoice::changed, &images, [this] { images.forgetFound(); });
 }
 
 void JobSpine::lendTo(Services &services)

@@ -72,6 +72,10 @@ public:
     // like pull().
     QCoro::Task<Updated> update(QString image, Job *job, std::function<void(const progress::Reading &)> onProgress);
 
+    // Forgets which images were found: another engine was chosen, whose images are
+    // asked for afresh.
+    void forgetFound() { m_present.clear(); }
+
 private:
     QCoro::Task<QStringList> prepare(QStringList arguments, Job *job);
 
