@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 namespace corvalo {
@@ -37,10 +39,15 @@ void EngineChoice::choose(const QString &context, QList<PathMapping> table)
 void EngineChoice::load(const PreferencesStore &preferences)
 {
     const QString context = preferences.textValue(contextKey).value_or(QString());
+    choose(context, keptMappings(preferences, context));
+}
+
+QList<PathMapping> EngineChoice::keptMappings(const PreferencesStore &preferences, const QString &context)
+{
     const QJsonObject tables = QJsonDocument::fromJson(preferences.textValue(mappingsKey).value_or(QString()).toUtf8())
                                    .object();
     const QByteArray table = QJsonDocument(tables.value(context).toArray()).toJson(QJsonDocument::Compact);
-    choose(context, mappings::fromJson(table));
+    return mappings::fromJson(table);
 }
 
 QCoro::Task<> EngineChoice::keep(PreferencesStore *preferences) const
@@ -91,6 +98,98 @@ QCoro::Task<QStringList> EngineChoice::otherContexts()
     if (listed.exitCode != 0 || listed.timedOut)
         co_return QStringList();
     co_return otherContextsIn(listed.standardOutput, chosen);
+}
+
+namespace {
+// A value of the client's "--docker" CSV: quoted when it holds a comma or a quote.
+QString csvField(const QString &key, const QString &value)
+{
+    QString field = key + u'=' + value;
+    if (field.contains(u',') || field.contains(u'"'))
+        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return field;
+}
+} // namespace
+
+std::optional<QStringList> EngineChoice::createArguments(const QString &name, const QString &address,
+                                                         const QString &tlsFolder, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    static const QRegularExpression contextName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.+-]*$"));
+    if (!contextName.match(name).hasMatch())
+        return refuse(QStringLiteral("ชื่อเครื่องใช้ได้เฉพาะ A–Z, a–z, 0–9 และ _ . + - (ขึ้นต้นด้วยตัวอักษรหรือตัวเลข)"));
+    if (name == QStringLiteral("default"))
+        return refuse(QStringLiteral("ชื่อ \"default\" เป็นของเครื่องนี้อยู่แล้ว: ตั้งชื่ออื่น"));
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    static const QRegularExpression userName(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]*$"));
+    static const QRegularExpression hostName(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    const QString host = url.host(QUrl::FullyEncoded);
+    const QString shownHost = host.contains(u':') ? u'[' + host + u']' : host;
+    const bool plain = url.isValid() && url.path().isEmpty() && !url.hasQuery() && !url.hasFragment()
+                       && url.password().isEmpty() && hostName.match(shownHost).hasMatch();
+    const QString example = QStringLiteral("ใส่ที่อยู่แบบ ssh://ผู้ใช้@เครื่อง หรือ ssh://ผู้ใช้@เครื่อง:พอร์ต "
+                                           "หรือ tcp://เครื่อง:2376");
+    if (!plain || (scheme != QStringLiteral("ssh") && scheme != QStringLiteral("tcp")))
+        return refuse(QStringLiteral("ที่อยู่ \"%1\" ใช้ไม่ได้: %2").arg(address.trimmed(), example));
+    QString rebuilt = scheme + QStringLiteral("://");
+    if (!url.userName().isEmpty()) {
+        if (scheme != QStringLiteral("ssh") || !userName.match(url.userName()).hasMatch())
+            return refuse(QStringLiteral("ชื่อผู้ใช้ในที่อยู่ \"%1\" ใช้ไม่ได้: %2").arg(address.trimmed(), example));
+        rebuilt += url.userName() + u'@';
+    }
+    rebuilt += shownHost;
+    if (url.port() > 0)
+        rebuilt += u':' + QString::number(url.port());
+    else if (scheme == QStringLiteral("tcp"))
+        return refuse(QStringLiteral("ที่อยู่แบบ tcp:// ต้องมีพอร์ต (เช่น tcp://%1:2376)").arg(shownHost));
+    QStringList fields{csvField(QStringLiteral("host"), rebuilt)};
+    if (!tlsFolder.isEmpty()) {
+        if (scheme != QStringLiteral("tcp"))
+            return refuse(QStringLiteral("ไฟล์ TLS ใช้กับที่อยู่แบบ tcp:// เท่านั้น: ssh:// ใช้กุญแจ SSH ของเครื่องนี้"));
+        const QDir folder(tlsFolder);
+        for (const auto &[key, file] : {std::pair{QStringLiteral("ca"), QStringLiteral("ca.pem")},
+                                        std::pair{QStringLiteral("cert"), QStringLiteral("cert.pem")},
+                                        std::pair{QStringLiteral("key"), QStringLiteral("key.pem")}}) {
+            const QString path = folder.absoluteFilePath(file);
+            if (!QFileInfo(path).isFile())
+                return refuse(
+                    QStringLiteral("ไม่พบไฟล์ %1 ในโฟลเดอร์ \"%2\"").arg(file, QDir::toNativeSeparators(tlsFolder)));
+            fields.append(csvField(key, path));
+        }
+    }
+    return QStringList{QStringLiteral("context"), QStringLiteral("create"), QStringLiteral("--docker"),
+                       fields.join(u','),         QStringLiteral("--"),     name};
+}
+
+QCoro::Task<QString> EngineChoice::addContext(QString name, QString address, QString tlsFolder)
+{
+    QString why;
+    const std::optional<QStringList> arguments = createArguments(name, address, tlsFolder, &why);
+    if (!arguments)
+        co_return why;
+    RunResult made;
+    try {
+        made = co_await m_runner.runToCompletion(*arguments, nullptr, listMilliseconds);
+    } catch (const Failure &failure) {
+        co_return QStringLiteral("สร้างเครื่อง \"%1\" ไม่ได้: %2").arg(name, failure.description());
+    }
+    if (made.timedOut)
+        co_return QStringLiteral("สร้างเครื่อง \"%1\" ไม่ได้: docker ไม่ตอบภายใน %2 วินาที")
+            .arg(name)
+            .arg(listMilliseconds / 1000);
+    if (made.exitCode != 0) {
+        const QStringList lines = (made.standardError + made.standardOutput).trimmed().split(u'\n', Qt::SkipEmptyParts);
+        co_return QStringLiteral("สร้างเครื่อง \"%1\" ไม่ได้: %2")
+            .arg(name,
+                 lines.isEmpty() ? QStringLiteral("docker จบด้วยรหัส %1").arg(made.exitCode) : lines.last().trimmed());
+    }
+    co_return QString();
 }
 
 std::optional<QString> EngineChoice::there(const QString &folder) const

@@ -55,6 +55,8 @@ public:
     // and keeping it there. A store that cannot write leaves the choice to this session.
     void load(const PreferencesStore &preferences);
     QCoro::Task<> keep(PreferencesStore *preferences) const;
+    // The mappings the preferences keep for `context`.
+    static QList<PathMapping> keptMappings(const PreferencesStore &preferences, const QString &context);
     inline static const QString contextKey = QStringLiteral("engineContext");
     // Every context's mappings, as one JSON object of tables by context name.
     inline static const QString mappingsKey = QStringLiteral("engineMappings");
@@ -68,6 +70,17 @@ public:
     // The names in the output of listArguments(), with `chosen` the program's choice.
     static QStringList otherContextsIn(const QString &listing, const QString &chosen);
     static QStringList listArguments();
+
+    // The `docker context create` of an engine at `address`: "ssh://[user@]host[:port]",
+    // or "tcp://host:port" with, from `tlsFolder`, its ca.pem, cert.pem and key.pem.
+    // Nothing when the name or the address cannot be one: `why` then says so in Thai.
+    // The address is rebuilt from its parts, so that nothing in it adds a field to the
+    // client's CSV value.
+    static std::optional<QStringList> createArguments(const QString &name, const QString &address,
+                                                      const QString &tlsFolder, QString *why);
+    // Makes that context, bounded by listMilliseconds. Yields what went wrong, in Thai
+    // with the client's last line; empty when it was made.
+    QCoro::Task<QString> addContext(QString name, QString address, QString tlsFolder);
 
     // The folder as the engine's machine sees `folder`: itself on this computer, the
     // mapped one on another, nothing when no mapping holds it.

@@ -1,6 +1,7 @@
 #include "ui/shell/main_layout.h"
 #include "ui/view_pieces.h"
 #include "ui/shell/jobs_list.h"
+#include "ui/shell/engine_settings_control.h"
 #include "ui/shell/tool_update_control.h"
 #include "ui/shell/stop_jobs_question.h"
 
@@ -186,6 +187,8 @@ QWidget *MainLayout::makeRail()
     layout->addStretch(1);
     // At the foot: bringing the tools up to date, reachable from every screen.
     layout->addWidget(new ToolUpdateControl(m_services, rail));
+    // Beside it: the engine the tools run on, and its folder mappings.
+    layout->addWidget(new EngineSettingsControl(m_services, rail));
     // Checked by a click, Space or Enter, or an assistive technology's toggle action:
     // every way of checking a destination shows its screen.
     connect(m_destinations, &QButtonGroup::idToggled, m_state, [state = m_state](int index, bool checked) {
