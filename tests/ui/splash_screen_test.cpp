@@ -2,6 +2,7 @@
 // that arrive after the screen was replaced; and the window's word that its first frame
 // is drawn, which the start waits for with what can come later.
 
+#include "core/engine/engine_choice.h"
 #include "ui/shell/corvalo_app.h"
 #include "ui/theme.h"
 #include "ui/screens/splash_screen.h"
@@ -123,6 +124,41 @@ private Q_SLOTS:
         QVERIFY(visible(splash.get(), "downloadOrbStackButton"));
         QVERIFY(visible(splash.get(), "retryButton"));
         QVERIFY(test.navigator.replaced.isEmpty());
+    }
+
+    // With another machine's engine chosen, the page names it; when it does not answer,
+    // the client's reason is shown and "เครื่องนี้" is offered, which chooses (and keeps)
+    // this computer's engine and checks it.
+    void aChosenRemoteEngineThatDoesNotAnswerOffersThisComputer()
+    {
+        FakeDocker fake;
+        TestServices test([&] { return fake.searchPath(); });
+        QCoro::waitFor(test.preferences->setText(EngineChoice::contextKey, QStringLiteral("nas")));
+        fake.setScript(1, QStringLiteral("err error during connect: Get \"http://docker.example.com/v1.24/info\": "
+                                         "command [ssh -l me -p 22 -- nas.local docker system dial-stdio] has "
+                                         "exited with exit status 255, please make sure the URL is valid, and "
+                                         "Docker 18.09 or later is installed on the remote host: stderr=ssh: "
+                                         "connect to host nas.local port 22: Connection refused\\n\nexit 1\n"));
+        std::unique_ptr<SplashScreen> splash(makeSplash(test));
+        test.navigator.shown.append(splash.get());
+        auto *status = splash->findChild<QLabel *>(QStringLiteral("splashStatus"));
+        QCOMPARE(status->text(), SplashScreenState::checkingRemoteText(QStringLiteral("nas")));
+        splash->show();
+        QVERIFY(testing::waitUntil([&] { return splash->state()->_needsSetup; }));
+        QCOMPARE(fake.engineOf(1).value(0), QStringLiteral("nas"));
+        QVERIFY(status->text().startsWith(SplashScreenState::remoteNotAnsweringText(QStringLiteral("nas"), false)));
+        QVERIFY(status->text().contains(u'\n'));
+        QVERIFY(!visible(splash.get(), "downloadOrbStackButton"));
+        auto *thisComputer = splash->findChild<QPushButton *>(QStringLiteral("useThisComputerButton"));
+        QVERIFY(thisComputer && thisComputer->isVisible());
+        QCOMPARE(thisComputer->accessibleName(), QStringLiteral("เครื่องนี้"));
+        thisComputer->setFocus();
+        QTest::keyClick(thisComputer, Qt::Key_Space);
+        QVERIFY(testing::waitUntil([&] { return !test.navigator.replaced.isEmpty(); }));
+        QCOMPARE(fake.engineOf(2).value(0), QString());
+        QCOMPARE(test.preferences->textValue(EngineChoice::contextKey).value_or(QStringLiteral("?")), QString());
+        QVERIFY(!test.spine.engine.isRemote());
+        QVERIFY(testing::waitUntil([&] { return test.runner.hasStoppedLeftContainers(); }));
     }
 
     // An engine that takes the question and never answers: a stand-in whose `info` never

@@ -192,6 +192,12 @@ QCoro::Task<QString> EngineChoice::addContext(QString name, QString address, QSt
     co_return QString();
 }
 
+void EngineChoice::learnEngine(const QString &engineInfo)
+{
+    if (const std::optional<bool> asRoot = containersRunAsHostRoot(engineInfo); asRoot && isRemote())
+        m_runsAsRoot.insert(m_context, *asRoot);
+}
+
 std::optional<QString> EngineChoice::there(const QString &folder) const
 {
     if (!isRemote())

@@ -82,6 +82,10 @@ public:
     // with the client's last line; empty when it was made.
     QCoro::Task<QString> addContext(QString name, QString address, QString tlsFolder);
 
+    // What `docker info` printed for the chosen engine, from a caller that asked it
+    // anyway (the start-up check): whether its containers run as its machine's root.
+    void learnEngine(const QString &engineInfo);
+
     // The folder as the engine's machine sees `folder`: itself on this computer, the
     // mapped one on another, nothing when no mapping holds it.
     std::optional<QString> there(const QString &folder) const;

@@ -26,16 +26,28 @@ public:
         "พบระบบทำงานเบื้องหลังแล้ว\nแต่คุณยังไม่ได้เปิดใช้งาน (กรุณาเปิด OrbStack หรือ Docker)\n"
         "ระบบเบื้องหลังไม่ตอบสนองภายใน 10 วินาที");
 
+    // With another machine's engine chosen (EngineChoice), the page names it while it
+    // checks, and when it does not answer says so with why, and offers this computer's.
+    static QString checkingRemoteText(const QString &engine);
+    static QString remoteNotAnsweringText(const QString &engine, bool timedOut);
+
+    // Takes the member's choice of engine from the preferences first.
     SplashScreenState(const Services &services, QObject *parent = nullptr);
 
     QString _statusMessage = checkingText;
     bool _needsSetup = false;
+    // The engine checked: empty for this computer's, else the context chosen.
+    QString _engineName;
+    // The chosen engine of another machine did not answer: "เครื่องนี้" is offered.
+    bool _offersThisComputer = false;
 
     // The readiness probe: waits, runs `docker info`, and either announces that the
     // engine is ready or shows one of the warnings: not running, not answering, missing.
     QCoro::Task<> _checkSystemRequirements();
     // Opens the OrbStack download page when the system can open it.
     void _downloadOrbStack();
+    // "เครื่องนี้": this computer's engine is chosen (and kept), and checked.
+    QCoro::Task<> _useThisComputer();
 
     // How long the probe waits first; tests shorten it.
     std::chrono::milliseconds probeDelay{1500};

@@ -90,10 +90,23 @@ void SplashScreen::addSetupButtons()
     m_retry->setFlat(true);
     pieces::makeClickable(m_retry);
 
+    // When the chosen engine of another machine does not answer: this computer's.
+    m_thisComputer = new QPushButton(icons::icon(QStringLiteral("server"), QColor(0x00, 0x35, 0x45)),
+                                     QStringLiteral("เครื่องนี้"), this);
+    m_thisComputer->setObjectName(QStringLiteral("useThisComputerButton"));
+    m_thisComputer->setAccessibleName(QStringLiteral("เครื่องนี้"));
+    m_thisComputer->setAccessibleDescription(QStringLiteral("รันเครื่องมือบน Docker ของเครื่องนี้แทน"));
+    m_thisComputer->setToolTip(m_thisComputer->accessibleDescription());
+    m_thisComputer->setIconSize(pieces::iconSize);
+    pieces::makeClickable(m_thisComputer);
+    m_thisComputer->setStyleSheet(theme::primaryButtonStyle(QStringLiteral("padding: 12px 24px;")));
+
     // Below the status line, above the closing stretch.
     const int end = m_layout->count() - 1;
     m_layout->insertWidget(end, m_download, 0, Qt::AlignHCenter);
-    m_layout->insertWidget(end + 1, m_retry, 0, Qt::AlignHCenter);
+    m_layout->insertWidget(end + 1, m_thisComputer, 0, Qt::AlignHCenter);
+    m_layout->insertWidget(end + 2, m_retry, 0, Qt::AlignHCenter);
+    connect(m_thisComputer, &QPushButton::clicked, m_state, [state = m_state] { state->_useThisComputer(); });
     connect(m_download, &QPushButton::clicked, m_state, &SplashScreenState::_downloadOrbStack);
     connect(m_retry, &QPushButton::clicked, m_state, [state = m_state] { state->_checkSystemRequirements(); });
 }
@@ -107,7 +120,9 @@ void SplashScreen::redraw()
     m_status->setText(m_state->_statusMessage);
     pieces::setTextColour(m_status, needsSetup ? theme::amber() : theme::dimmed());
     if (m_download) {
-        m_download->setVisible(needsSetup);
+        const bool remote = m_state->_offersThisComputer;
+        m_download->setVisible(needsSetup && !remote);
+        m_thisComputer->setVisible(needsSetup && remote);
         m_retry->setVisible(needsSetup);
     }
 }

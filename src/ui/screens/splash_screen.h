@@ -36,6 +36,7 @@ private:
     Spinner *m_spinner;
     QLabel *m_status;
     QPushButton *m_download = nullptr;
+    QPushButton *m_thisComputer = nullptr; // offered when another machine's engine did not answer
     QPushButton *m_retry = nullptr;
     bool m_probeStarted = false;
 };
