@@ -5,6 +5,8 @@
 
 #include "core/commands/docker.h"
 #include "core/engine/engine_choice.h"
+#include "core/files/private_folder.h"
+#include "core/jobs/job.h"
 #include "core/screens/converter_screen_state.h"
 #include "support/fake_docker.h"
 #include "support/test_services.h"
@@ -267,6 +269,61 @@ private Q_SLOTS:
         QCOMPARE(fake.engineOf(1).value(0), QStringLiteral("nas"));
         // The marker is gone, and nothing else was left in the user's folder.
         QVERIFY(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // On another machine's engine, a private folder (a cookies copy, a proxy's password)
+    // is never mounted: the container is made, the files are copied into it, and it is
+    // started; nothing of them is on any command line, and a container made but not
+    // filled is removed.
+    void privateFilesAreCopiedIntoTheContainerThere()
+    {
+        FakeDocker fake;
+        TestServices env([&] { return fake.searchPath() + QStringLiteral(":/usr/bin:/bin"); });
+        env.spine.engine.choose(QStringLiteral("nas"), nas);
+        fake.setScript(1, rootlessPodman);
+        files::PrivateFolder secret;
+        secret.write(QStringLiteral("cookies.txt"), "SECRET-COOKIE");
+        const QString image = QStringLiteral("kessaro/my-ytdlp");
+        QStringList run = commands::runIn(QStringLiteral("/mnt/nas/dl"), QStringLiteral("/downloads"), image);
+        run.insert(run.indexOf(image), QStringLiteral("-v"));
+        run.insert(run.indexOf(image), secret.path() + QStringLiteral(":/private"));
+        run += {QStringLiteral("--cookies"), QStringLiteral("/private/cookies.txt"), QStringLiteral("https://a/1")};
+        Job *job = env.jobs.begin(QStringLiteral("ดาวน์โหลด 1 รายการ"));
+        QCOMPARE(QCoro::waitFor(env.runner.startStreaming(run, {}, {}, job)), 0);
+        QCOMPARE(fake.callCount(), 4);
+        const QStringList create = fake.rawArguments(2);
+        QCOMPARE(create.value(0), QStringLiteral("create"));
+        const QString name = create.value(create.indexOf(QStringLiteral("--name")) + 1);
+        QVERIFY(name.startsWith(QStringLiteral("corvalo-")));
+        const QStringList expected =
+            asMounts(commands::runIn(QStringLiteral("/volume1/dl"), QStringLiteral("/downloads"), image)).mid(1)
+            + QStringList{QStringLiteral("--cookies"), QStringLiteral("/private/cookies.txt"),
+                          QStringLiteral("https://a/1")};
+        QCOMPARE(create.mid(create.indexOf(QStringLiteral("--name")) + 2), expected);
+        const QString staged = secret.path() + QStringLiteral("/for-container");
+        QCOMPARE(fake.rawArguments(3), (QStringList{QStringLiteral("cp"), staged + QStringLiteral("/."),
+                                                    name + QStringLiteral(":/private")}));
+        QCOMPARE(fake.rawArguments(4), (QStringList{QStringLiteral("start"), QStringLiteral("--attach"), name}));
+        for (int call = 1; call <= 4; ++call)
+            QVERIFY(!fake.rawArguments(call).join(u' ').contains(QStringLiteral("SECRET")));
+        QFile copy(staged + QStringLiteral("/cookies.txt"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("SECRET-COOKIE"));
+
+        // A copy that fails: the container made is removed, and the run ends with the
+        // client's failure; nothing starts.
+        fake.setScript(6, QStringLiteral("err Error response from daemon: no space left on device\\n\nexit 1\n"));
+        QString said;
+        const int failed = QCoro::waitFor(env.runner.startStreaming(
+            run, {}, [&](const QString &chunk) { said += chunk; }, job));
+        QCOMPARE(failed, 1);
+        QVERIFY(said.contains(QStringLiteral("no space left")));
+        QCOMPARE(fake.rawArguments(5).value(0), QStringLiteral("create"));
+        QCOMPARE(fake.rawArguments(6).value(0), QStringLiteral("cp"));
+        for (int call = 7; call <= fake.callCount(); ++call)
+            QVERIFY(fake.rawArguments(call).value(0) != QStringLiteral("start"));
+        QVERIFY(fake.rawArguments(fake.callCount()).contains(QStringLiteral("rm")));
+        env.jobs.end(job);
     }
 
     // A local folder that is not there is told without asking the engine.

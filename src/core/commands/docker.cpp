@@ -114,9 +114,10 @@ QString targetOf(const QString &rest)
 }
 } // namespace
 
-std::optional<QStringList> remapMounts(const QStringList &arguments,
-                                       const std::function<std::optional<QString>(const QString &)> &there,
-                                       QString *unmapped)
+std::optional<QStringList>
+remapMounts(const QStringList &arguments, const std::function<std::optional<QString>(const QString &)> &there,
+            QString *unmapped,
+            const std::function<std::optional<QStringList>(const QString &host, const QString &container)> &instead)
 {
     QStringList remapped;
     qsizetype i = 0;
@@ -148,6 +149,12 @@ std::optional<QStringList> remapMounts(const QStringList &arguments,
         if (host.isEmpty() || container.isEmpty()) {
             remapped += {option, value};
             continue;
+        }
+        if (instead) {
+            if (const std::optional<QStringList> replaced = instead(host, container)) {
+                remapped += *replaced;
+                continue;
+            }
         }
         const std::optional<QString> mapped = there(host);
         if (!mapped) {

@@ -64,9 +64,11 @@ bool runOptionTakesValue(const QString &option);
 // "--mount" as mountArguments() makes them, among the options before the image) replaced by what `there` gives for it
 // (the folder as the engine's machine sees it). Nothing when `there` gives nothing for one: `unmapped` then names that
 // folder.
-std::optional<QStringList> remapMounts(const QStringList &arguments,
-                                       const std::function<std::optional<QString>(const QString &)> &there,
-                                       QString *unmapped = nullptr);
+// A mount for which `instead` gives arguments is replaced by them, untranslated.
+std::optional<QStringList> remapMounts(
+    const QStringList &arguments, const std::function<std::optional<QString>(const QString &)> &there,
+    QString *unmapped = nullptr,
+    const std::function<std::optional<QStringList>(const QString &host, const QString &container)> &instead = {});
 
 // A bare file name as a tool argument. A name beginning with "-" would be read as an
 // option by the tool, and ffmpeg reads "Show: Part 1.mkv" as an address with the

@@ -2,6 +2,7 @@
 
 #include "core/commands/docker.h"
 #include "core/failure.h"
+#include "core/files/private_folder.h"
 #include "core/jobs/container_runner.h"
 #include "core/jobs/explanations.h"
 #include "core/jobs/image_fetch.h"
@@ -231,12 +232,51 @@ QString EngineChoice::unmappedNotice(const QString &folder, const QString &conte
         .arg(QDir::toNativeSeparators(folder), context, panelName);
 }
 
+namespace {
+// Whether `folder` is one of the program's private folders.
+bool isPrivateFolder(const QString &folder)
+{
+    const QString root = QDir::cleanPath(files::privateFoldersRoot());
+    return !root.isEmpty() && QDir::cleanPath(folder).startsWith(root + u'/');
+}
+
+// A copy of the private folder's files, for the container alone, in a folder inside it:
+// the private folder stays the user's alone (0700), and what the container gets is
+// readable and writable by whichever account the container runs as (the downloader
+// saves its cookies back), for nobody but the container can reach it there. Yields the
+// copy's folder, or nothing with `why` when it cannot be made.
+std::optional<QString> stageForContainer(const QString &folder, QString *why)
+{
+    const QDir source(folder);
+    const QString staged = source.filePath(QStringLiteral("for-container"));
+    constexpr QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                  | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!QDir().mkpath(staged)
+        || !QFile::setPermissions(staged,
+                                  everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
+        *why = QStringLiteral("cannot prepare the files for the container in %1").arg(staged);
+        return std::nullopt;
+    }
+    for (const QString &name : source.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString copy = QDir(staged).filePath(name);
+        QFile::remove(copy);
+        if (!QFile::copy(source.filePath(name), copy) || !QFile::setPermissions(copy, everyone)) {
+            *why = QStringLiteral("cannot prepare %1 for the container").arg(name);
+            return std::nullopt;
+        }
+    }
+    return staged;
+}
+} // namespace
+
 QCoro::Task<QStringList> EngineChoice::prepare(QStringList arguments, Job *job)
 {
     if (!isRemote() || arguments.value(0) != QStringLiteral("run"))
         co_return arguments;
     QString unmapped;
     QString firstMount;
+    QString stagingFailure;
     const std::optional<QStringList> remapped = commands::remapMounts(
         arguments,
         [this, &firstMount](const QString &folder) {
@@ -244,15 +284,28 @@ QCoro::Task<QStringList> EngineChoice::prepare(QStringList arguments, Job *job)
                 firstMount = folder;
             return there(folder);
         },
-        &unmapped);
+        &unmapped,
+        [&stagingFailure](const QString &host, const QString &container) -> std::optional<QStringList> {
+            // A private folder (a cookies copy, a proxy's password) never goes into a
+            // mapped, shared folder: it is copied into the container itself.
+            if (!isPrivateFolder(host))
+                return std::nullopt;
+            const std::optional<QString> staged = stageForContainer(host, &stagingFailure);
+            if (!staged)
+                return QStringList();
+            return QStringList{ContainerRunner::copyIntoOption, *staged + u':' + container};
+        });
+    if (!stagingFailure.isEmpty())
+        throw Failure(stagingFailure);
     if (!remapped)
         throw Failure(unmappedNotice(unmapped, m_context));
     if (firstMount.isEmpty() || remapped->contains(QStringLiteral("--user")))
         co_return *remapped;
-    co_return co_await runAsOwner(*remapped, firstMount, job);
+    // The image as the run names it, before the runner's own options came in.
+    co_return co_await runAsOwner(*remapped, firstMount, fetch::imageOfRun(arguments).value_or(QString()), job);
 }
 
-QCoro::Task<QStringList> EngineChoice::runAsOwner(QStringList arguments, QString firstMount, Job *job)
+QCoro::Task<QStringList> EngineChoice::runAsOwner(QStringList arguments, QString firstMount, QString image, Job *job)
 {
     QPointer<EngineChoice> self(this);
     const QString context = m_context;
@@ -280,12 +333,11 @@ QCoro::Task<QStringList> EngineChoice::runAsOwner(QStringList arguments, QString
         if (!holding || mapping.local.size() > holding->local.size())
             holding = mapping;
     }
-    const std::optional<QString> image = fetch::imageOfRun(arguments);
-    if (!holding || !image)
+    if (!holding || image.isEmpty())
         co_return arguments;
     std::optional<HostUser> owner = ownerOf(*holding);
     if (!owner) {
-        owner = co_await askOwner(*holding, *image);
+        owner = co_await askOwner(*holding, image);
         if (!self)
             co_return arguments;
         if (job)

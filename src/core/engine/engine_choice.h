@@ -118,7 +118,7 @@ private:
     // Runs the container as the owner of the mapping that holds its first mount, on an
     // engine whose containers run as its machine's root (asked once per engine with
     // `docker info`, the owner once per mapping with a container of the run's image).
-    QCoro::Task<QStringList> runAsOwner(QStringList arguments, QString firstMount, Job *job);
+    QCoro::Task<QStringList> runAsOwner(QStringList arguments, QString firstMount, QString image, Job *job);
     QCoro::Task<std::optional<HostUser>> askOwner(PathMapping mapping, QString image);
     QString ownerKey(const PathMapping &mapping) const;
 

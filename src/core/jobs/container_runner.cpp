@@ -245,6 +245,16 @@ QCoro::Task<ContainerRunner::Ended> ContainerRunner::run(QStringList arguments, 
         if (self && !name.isEmpty())
             self->m_ownNames.remove(name);
     });
+    // Files for the container alone: made, filled, then started under its name.
+    const QList<CopyInto> copies = takeCopies(arguments);
+    if (!copies.isEmpty()) {
+        if (name.isEmpty())
+            throw Failure(QStringLiteral("a container with files copied into it runs for a job only"));
+        const std::optional<Ended> failed = co_await stage(arguments, copies, name, onStandardError, guard);
+        if (failed)
+            co_return *failed;
+        arguments = QStringList{QStringLiteral("start"), QStringLiteral("--attach"), name};
+    }
     ProcessHandle handle(startDocker(this, m_searchPath(), arguments));
     QProcess *process = handle.get();
 
@@ -316,6 +326,57 @@ QCoro::Task<ContainerRunner::Ended> ContainerRunner::run(QStringList arguments, 
         co_await cleanUpAfterStop(name);
     if (stopped)
         throw JobStopped();
+    co_return ended;
+}
+
+QList<ContainerRunner::CopyInto> ContainerRunner::takeCopies(QStringList &arguments)
+{
+    QList<CopyInto> copies;
+    for (qsizetype i = 1; i + 1 < arguments.size();) {
+        if (arguments.at(i) != copyIntoOption) {
+            ++i;
+            continue;
+        }
+        const QString value = arguments.at(i + 1);
+        const qsizetype colon = value.lastIndexOf(u':');
+        copies.append({value.left(colon), value.mid(colon + 1)});
+        arguments.remove(i, 2);
+    }
+    return copies;
+}
+
+QCoro::Task<std::optional<ContainerRunner::Ended>> ContainerRunner::stage(QStringList arguments, QList<CopyInto> copies,
+                                                                          QString name, Handler onStandardError,
+                                                                          QPointer<Job> guard)
+{
+    const QPointer<ContainerRunner> self(this);
+    // The client's messages reach the job's output (an engine that cannot be reached, an
+    // image it lacks); the new container's id does not.
+    const auto step = [this, onStandardError](QStringList command) {
+        return run(std::move(command), Handler(), onStandardError, nullptr, stageMilliseconds, false);
+    };
+    const QStringList made{name};
+    arguments[0] = QStringLiteral("create");
+    Ended ended = co_await step(arguments);
+    for (qsizetype i = 0; ended.exitCode == 0 && !ended.timedOut && i < copies.size(); ++i) {
+        if (!self || (guard && guard->isStopRequested()))
+            break;
+        const QStringList copy{QStringLiteral("cp"), copies.at(i).hostFolder + QStringLiteral("/."),
+                               name + u':' + copies.at(i).containerFolder};
+        ended = co_await step(copy);
+    }
+    if (!self)
+        throw JobStopped();
+    if (guard && guard->isStopRequested()) {
+        co_await removeContainers(made);
+        throw JobStopped();
+    }
+    if (ended.exitCode == 0 && !ended.timedOut)
+        co_return std::nullopt;
+    // Made and not filled, or not made at all: nothing of it stays.
+    co_await removeContainers(made);
+    if (ended.exitCode == 0)
+        ended.exitCode = -1;
     co_return ended;
 }
 

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace corvalo {
 
@@ -98,6 +99,17 @@ public:
     // The longest a run with its stop's clean-up takes after the stop.
     static constexpr int stopAllMilliseconds = stopGraceMilliseconds + cleanUpMilliseconds + removeMilliseconds + 2000;
 
+    // An option of the runner's own among the options of a job's `docker run`
+    // ("--corvalo-copy-into" "HOST:CONTAINER"), never handed to the client: the run is
+    // then made in three steps, `docker create` with the other arguments, `docker cp
+    // HOST/. NAME:CONTAINER` for each such option, and `docker start --attach NAME`, so
+    // that files for the container alone (a cookies copy, a proxy's password) reach an
+    // engine of another machine without a mount and without a command line. A container
+    // made and not filled is removed; the start is stopped as a run is. Each of the first
+    // two steps has stageMilliseconds.
+    inline static const QString copyIntoOption = QStringLiteral("--corvalo-copy-into");
+    static constexpr int stageMilliseconds = 120000;
+
     // Kills the named container, when it still runs, without waiting.
     void killContainer(const QString &name);
 
@@ -149,6 +161,17 @@ private:
     QCoro::Task<Ended> run(QStringList arguments, Handler onStandardOutput, Handler onStandardError, Job *job,
                            int limitMilliseconds, bool prepared);
     QCoro::Task<RunResult> collect(QStringList arguments, Job *job, int limitMilliseconds, bool prepared);
+    struct CopyInto
+    {
+        QString hostFolder;
+        QString containerFolder;
+    };
+    // The copyIntoOption pairs of `arguments`, taken out of them.
+    static QList<CopyInto> takeCopies(QStringList &arguments);
+    // Creates the container `name` of a run and copies the folders into it; nothing when
+    // it may start, else how the step that failed ended.
+    QCoro::Task<std::optional<Ended>> stage(QStringList arguments, QList<CopyInto> copies, QString name,
+                                            Handler onStandardError, QPointer<Job> guard);
     QCoro::Task<QStringList> prepare(QStringList arguments, Job *job);
     // Runs a clean-up command, its client killed after `milliseconds`; what it says and
     // whether it could start do not matter.
