@@ -5,7 +5,15 @@
 //   PATH=/var/lib/corvalo-engine/bin:$PATH build/bench/bench_converter_job_bench [runs] [hidden]
 //
 // With "hidden" the screen is made but never shown, so its state and the runner are
-// measured without any drawing.
+// measured without any drawing. With "remote" as a third argument both go to the test
+// engine over SSH (scripts/local-engine remote-host, the Docker Engine's client and the
+// ssh of scripts/local-engine remote-env first on PATH): the program through a Docker
+// context of its own with a mapping of the clip's folder to itself (that engine's
+// machine is this one), the shell with `docker -H ssh://…`; one SSH connection a call.
+// The clip is made on the local Docker Engine of DOCKER_HOST, the same engine.
+//
+//   PATH=$(scripts/local-engine remote-env):$(scripts/local-engine docker-env):$PATH \
+//     DOCKER_HOST=$(scripts/local-engine docker-host) build/bench/bench_converter_job_bench 7 shown remote
 
 #include "figures.h"
 
@@ -40,6 +48,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const bool hidden = argc > 2 && qstrcmp(argv[2], "hidden") == 0;
+    const bool remote = argc > 3 && qstrcmp(argv[3], "remote") == 0;
+    QTemporaryDir clientConfig;
+    QString host;
+    if (remote) {
+        host = localEngineSays(QStringLiteral("remote-host"));
+        qputenv("DOCKER_CONFIG", QFile::encodeName(clientConfig.path()));
+        if (!host.startsWith(QStringLiteral("ssh://"))
+            || runDocker({QStringLiteral("context"), QStringLiteral("create"), QStringLiteral("bench-remote"),
+                          QStringLiteral("--docker"), QStringLiteral("host=") + host})
+                   != 0) {
+            std::fprintf(stderr, "converter job bench: no engine over SSH (scripts/local-engine remote-host)\n");
+            return 1;
+        }
+    }
 
     const QString missing = missingEngine({commands::ffmpegImage});
     if (!missing.isEmpty()) {
@@ -57,6 +79,8 @@ int main(int argc, char **argv)
     }
 
     TestServices env;
+    if (remote)
+        env.spine.engine.choose(QStringLiteral("bench-remote"), {{dir.path(), dir.path()}});
     ConverterScreen screen(env.services);
     screen.resize(900, 700);
     if (!hidden)
@@ -65,6 +89,8 @@ int main(int argc, char **argv)
     auto *button = screen.findChild<QPushButton *>(QStringLiteral("startConversionButton"));
 
     QStringList arguments{QStringLiteral("docker")};
+    if (remote)
+        arguments += {QStringLiteral("-H"), shellQuoted(host)};
     for (const QString &argument :
          commands::remux(dir.path(), QStringLiteral("clip.mkv"), QStringLiteral("clip_converted.mp4")))
         arguments.append(shellQuoted(argument));
@@ -121,8 +147,8 @@ int main(int argc, char **argv)
             added.append(programMs - shellMs);
         }
     }
-    std::printf("converter job (%s), %d runs: median program %.1f ms, median shell docker run %.1f ms, "
+    std::printf("converter job (%s%s), %d runs: median program %.1f ms, median shell docker run %.1f ms, "
                 "program's added time (median of paired differences) %.1f ms\n",
-                hidden ? "screen hidden" : "screen shown", runs, median(program), median(shell), median(added));
+                hidden ? "screen hidden" : "screen shown", remote ? ", engine over SSH" : "", runs, median(program), median(shell), median(added));
     return 0;
 }
