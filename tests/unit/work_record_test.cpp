@@ -87,8 +87,6 @@ private Q_SLOTS:
             Opened first(file);
             QVERIFY(first.record.isKept());
             QVERIFY(first.notices.shown.isEmpty());
-            QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-                     QFile::ReadOwner | QFile::WriteOwner);
             JobSpine spine;
             first.record.follow(spine.jobs);
 
@@ -97,6 +95,12 @@ private Q_SLOTS:
             failed->end({JobOutcome::Failed, QStringLiteral("❌ แปลงไฟล์ movie.mkv: No space left on device"),
                          QStringLiteral("💡 ดิสก์เต็ม")});
             spine.jobs.end(failed);
+            // The file and its journal, which hold the user's paths, are the user's alone.
+            for (const QString &name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+                QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+                QCOMPARE(QFileInfo(name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                         QFile::ReadOwner | QFile::WriteOwner);
+            }
             Job *done = spine.jobs.begin(QStringLiteral("Auto Batch 3 เรื่อง"), {}, QStringLiteral("batch"));
             done->end(
                 {JobOutcome::Done,

@@ -214,13 +214,10 @@ void WorkRecord::open(Notices &notices)
     // it would remove its journal, which then could not go with it.
     bool damaged = existed && !hasDatabaseHeader(m_file);
     if (!damaged) {
+        makeOwnerOnly();
         m_kept = openFile() && migrate();
-        if (m_kept) {
-            // The addresses and paths of the user's work are the user's alone; SQLite
-            // gives its journal files the same permissions.
-            QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (m_kept)
             return;
-        }
         close();
         // One that cannot be made, or that a later program wrote, is left as it is.
         damaged = existed && QFileInfo::exists(m_file) && !m_newerSchema;
@@ -234,9 +231,9 @@ void WorkRecord::open(Notices &notices)
                 if (QFileInfo::exists(companion))
                     QFile::rename(companion, aside + QLatin1String(suffix));
             }
+            makeOwnerOnly();
             m_kept = openFile() && migrate();
             if (m_kept) {
-                QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                 notices.show(movedAsideNotice.arg(aside));
                 return;
             }
@@ -244,6 +241,23 @@ void WorkRecord::open(Notices &notices)
         }
     }
     notices.show(notKeptNotice);
+}
+
+void WorkRecord::makeOwnerOnly() const
+{
+    // The addresses and paths of the user's work are the user's alone. SQLite gives the
+    // journal files it makes the permissions of the database file, so the file is owner-only
+    // before SQLite first opens it: a new one is made empty (SQLite takes an empty file for
+    // a new database), and an older one, with the journal files it left, is made so.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(m_file);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        file.close();
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString name = m_file + QLatin1String(suffix);
+        if (QFileInfo::exists(name))
+            QFile::setPermissions(name, ownerOnly);
+    }
 }
 
 bool WorkRecord::openFile()

@@ -217,6 +217,7 @@ public:
 
 private:
     bool openFile();
+    void makeOwnerOnly() const;
     bool migrate();
     void moveAside();
     void close();
