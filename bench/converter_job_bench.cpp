@@ -12,8 +12,8 @@
 // machine is this one), the shell with `docker -H ssh://…`; one SSH connection a call.
 // The clip is made on the local Docker Engine of DOCKER_HOST, the same engine.
 //
-//   PATH=$(scripts/local-engine remote-env):$(scripts/local-engine docker-env):$PATH \
-//     DOCKER_HOST=$(scripts/local-engine docker-host) build/bench/bench_converter_job_bench 7 shown remote
+//   PATH=$(scripts/local-engine remote-env):$(scripts/local-engine docker-env):$PATH
+//   DOCKER_HOST=$(scripts/local-engine docker-host) build/bench/bench_converter_job_bench 7 shown remote
 
 #include "figures.h"
 
@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     }
     std::printf("converter job (%s%s), %d runs: median program %.1f ms, median shell docker run %.1f ms, "
                 "program's added time (median of paired differences) %.1f ms\n",
-                hidden ? "screen hidden" : "screen shown", remote ? ", engine over SSH" : "", runs, median(program), median(shell), median(added));
+                hidden ? "screen hidden" : "screen shown", remote ? ", engine over SSH" : "", runs, median(program),
+                median(shell), median(added));
     return 0;
 }

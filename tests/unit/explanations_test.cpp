@@ -75,6 +75,29 @@ class ExplanationsTest : public QObject
         row("engine_mount_missing", Torrent, 125, rule("engine-mount-missing"));
         row("source_docker_mounts_denied", Ffmpeg, 125, rule("engine-mount-denied"));
         row("source_docker_socket_permission", Ffmpeg, 126, rule("engine-access"));
+        // Another machine's engine over SSH (Debian's Docker client, the last one newer):
+        // what ssh relays decides, before the words this computer's engine or the tools
+        // share with it ("Permission denied", "Connection refused", "Cannot connect to
+        // the Docker daemon", "waiting for container").
+        row("remote_key_refused_docker", Ffmpeg, 125, rule("remote-key-refused"));
+        row("remote_key_refused_version_docker", Ffmpeg, 1, rule("remote-key-refused"));
+        row("remote_key_refused_docker28", Ffmpeg, 125, rule("remote-key-refused"));
+        row("remote_host_unknown_docker", Ffmpeg, 125, rule("remote-host-unknown"));
+        row("remote_host_unknown_ask_docker", Ffmpeg, 125, rule("remote-host-unknown"));
+        // Its last line is the unknown host's "Host key verification failed.".
+        row("remote_host_changed_docker", Ffmpeg, 125, rule("remote-host-changed"));
+        row("remote_refused_docker", Downloader, 125, rule("remote-unreachable"));
+        row("remote_refused_docker", Downloader, 125, rule("remote-unreachable"), true);
+        row("remote_unknown_name_docker", Ffmpeg, 125, rule("remote-unreachable"));
+        row("remote_no_route_docker", Ffmpeg, 125, rule("remote-unreachable"));
+        row("remote_net_unreachable_docker", Ffmpeg, 125, rule("remote-unreachable"));
+        row("remote_timed_out_docker", Torrent, 125, rule("remote-unreachable"));
+        row("remote_no_docker_sh_docker", Ffmpeg, 125, rule("remote-no-docker"));
+        row("remote_no_docker_bash_docker", MediaInfo, 125, rule("remote-no-docker"));
+        row("remote_docker_not_executable_docker", Ffmpeg, 125, rule("remote-no-docker"));
+        row("remote_engine_down_docker", Ffmpeg, 125, rule("remote-engine-not-running"));
+        row("remote_lost_midjob_docker", Ffmpeg, 1, rule("remote-lost"));
+        row("remote_not_ssh_docker", ContactSheet, 125, rule("remote-ssh"));
         // The user's disk.
         row("ffmpeg_disk_full", Ffmpeg, 1, rule("disk-full"));
         row("ytdlp_disk_full", Downloader, 1, rule("disk-full"));
@@ -219,6 +242,37 @@ private Q_SLOTS:
         QCOMPARE(ruleFor(failure), direct);
         failure.throughProxy = true;
         QCOMPARE(ruleFor(failure), throughProxy);
+    }
+
+    // What ssh relays of another machine is that machine's, whatever this computer's
+    // engine or the tools would make of the same words; a report no rule knows gets none.
+    void anSshReportDecidesAlone_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<std::optional<QString>>("expected");
+        // A recorded report, its remote command ended with 1 after writing `relayed`.
+        const QString recorded = recording(u"remote_no_docker_sh_docker"_s);
+        const auto relaying = [&](const QString &relayed) {
+            QString output = recorded;
+            return output.replace(u"exit status 127"_s, u"exit status 1"_s)
+                .replace(u"sh: 1: docker: not found"_s, relayed);
+        };
+        // The words of this computer's engine's rules, as a client there would write them.
+        const QString notRunning =
+            u"Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"_s;
+        const QString noAccess = u"Got permission denied while trying to connect to the Docker daemon socket at "
+                                 u"unix:///var/run/docker.sock: connect: permission denied"_s;
+        QTest::newRow("the engine there not running") << relaying(notRunning) << rule("remote-engine-not-running");
+        QTest::newRow("the engine there refusing the account")
+            << relaying(noAccess) << rule("remote-engine-not-running");
+        // The tools' "no-permission" would say the folder here may not be written.
+        QTest::newRow("a cause no rule knows") << relaying(u"mkdir /home/nas/.docker: permission denied"_s) << none;
+    }
+    void anSshReportDecidesAlone()
+    {
+        QFETCH(QString, output);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(ruleFor({Tool::Ffmpeg, 125, output}), expected);
     }
 
     // The rule comes from what the tool said last: yt-dlp's final error before the

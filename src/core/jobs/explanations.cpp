@@ -40,9 +40,87 @@ struct Rule
     bool throughProxyOnly = false;
 };
 
-// Every failure that Corvalo explains, in two tables. docs/ARCHITECTURE.md lists where
+// Every failure that Corvalo explains, in three tables. docs/ARCHITECTURE.md lists where
 // each message comes from; tests/data/failures/ holds the recorded ones.
 //
+// An engine on another machine, reached over SSH (a context whose host is
+// ssh://USER@HOST:PORT): the client runs `ssh ... -- HOST docker system dial-stdio` and,
+// when that fails, reports it with what ssh and the remote shell wrote after "stderr="
+// (sshReport()). These rules read that report as one text, before any other rule, and
+// within it the first rule of the table that matches wins: the narrow causes first, the
+// bare exit of ssh last.
+const QList<Rule> &sshRules()
+{
+    static const QList<Rule> table = {
+        // The client was waiting on a running container when ssh ended: the connection
+        // was cut mid-job, whatever ssh said of it.
+        {QStringLiteral("remote-lost"),
+         everyTool,
+         {QStringLiteral("waiting for container")},
+         QStringLiteral("การเชื่อมต่อกับเครื่องที่รันเครื่องมือขาดไประหว่างที่งานกำลังทำอยู่ งานนี้จึงไม่เสร็จ: "
+                        "ตรวจว่าเครื่องนั้นยังเปิดอยู่และเครือข่ายใช้ได้ แล้วเริ่มงานนี้ใหม่")},
+        // ssh ends this warning, too, with "Host key verification failed.".
+        {QStringLiteral("remote-host-changed"),
+         everyTool,
+         {QStringLiteral("REMOTE HOST IDENTIFICATION HAS CHANGED")},
+         QStringLiteral("กุญแจ SSH ของเครื่องที่รันเครื่องมือไม่ตรงกับที่เครื่องนี้บันทึกไว้ จึงไม่เชื่อมต่อ: "
+                        "ถ้าแน่ใจว่าเครื่องนั้นเปลี่ยนกุญแจจริง (เช่น เพิ่งติดตั้งระบบใหม่) ลบกุญแจเดิมด้วยคำสั่ง "
+                        "ssh-keygen -R ที่แสดงในข้อความด้านบน แล้วสั่ง ssh ผู้ใช้@เครื่อง ใน Terminal เพื่อยอมรับกุญแจใหม่; "
+                        "ถ้าไม่แน่ใจ อย่าเพิ่งเชื่อมต่อ เพราะอาจมีผู้ดักการเชื่อมต่ออยู่")},
+        // Strict checking in batch mode says which key it lacks; without a terminal to ask
+        // on, ssh says only the last line.
+        {QStringLiteral("remote-host-unknown"),
+         everyTool,
+         {QStringLiteral("Host key verification failed"), QStringLiteral("host key is known for")},
+         QStringLiteral("เครื่องนี้ยังไม่รู้จักกุญแจ SSH ของเครื่องที่รันเครื่องมือ จึงยังไม่เชื่อมต่อ: เปิด Terminal "
+                        "แล้วสั่ง ssh ผู้ใช้@เครื่อง หนึ่งครั้ง (ใส่ -p พอร์ต ถ้าที่อยู่มีพอร์ต) ตรวจว่าเป็นเครื่องที่ถูกต้อง "
+                        "แล้วตอบ yes เพื่อยอมรับกุญแจ จากนั้นลองใหม่")},
+        // "Permission denied (publickey)." and its kin ("(publickey,password)."): the
+        // server took none of the keys, and a password cannot be typed here.
+        {QStringLiteral("remote-key-refused"),
+         everyTool,
+         {QStringLiteral("Permission denied ("), QStringLiteral("Too many authentication failures")},
+         QStringLiteral("เครื่องที่รันเครื่องมือไม่ยอมรับกุญแจ SSH ของเครื่องนี้: เพิ่มกุญแจให้บัญชีบนเครื่องนั้น "
+                        "(เช่น สั่ง ssh-copy-id ผู้ใช้@เครื่อง ใน Terminal) หรือตรวจชื่อผู้ใช้ในที่อยู่ของเครื่อง แล้วลองใหม่")},
+        // "ssh: connect to host HOST port PORT: Connection refused" (or "Connection timed
+        // out", "No route to host", "Network is unreachable"), a name that does not
+        // resolve, a server that sends nothing.
+        {QStringLiteral("remote-unreachable"),
+         everyTool,
+         {QStringLiteral("ssh: connect to host"), QStringLiteral("Could not resolve hostname"),
+          QStringLiteral("banner exchange")},
+         QStringLiteral("ติดต่อเครื่องที่รันเครื่องมือไม่ได้ (หาชื่อเครื่องไม่พบ ถูกปฏิเสธ หรือไม่ตอบ): "
+                        "ตรวจว่าเครื่องนั้นเปิดอยู่ เปิดบริการ SSH ไว้ และชื่อเครื่องกับพอร์ตในที่อยู่ของเครื่องถูกต้อง "
+                        "หรือเลือก \"เครื่องนี้\" ที่ \"เครื่องที่รันเครื่องมือ\" เพื่อรันบนเครื่องนี้แทน")},
+        // The remote shell's exit for a command it cannot find (127, "sh: 1: docker: not
+        // found", "bash: line 1: docker: command not found") or cannot run (126).
+        {QStringLiteral("remote-no-docker"),
+         everyTool,
+         {QStringLiteral("exit status 127"), QStringLiteral("exit status 126")},
+         QStringLiteral("เชื่อมต่อเครื่องที่รันเครื่องมือได้ แต่เครื่องนั้นรันคำสั่ง docker ไม่ได้: ติดตั้ง Docker "
+                        "บนเครื่องนั้น หรือถ้าติดตั้งแล้ว ให้คำสั่ง docker อยู่ใน PATH ของการเชื่อมต่อ SSH "
+                        "(ลองสั่ง ssh ผู้ใช้@เครื่อง docker version ใน Terminal)")},
+        // The remote engine that does not answer its client there (stopped, or its
+        // socket closed to the account): the client here says so of the helper's
+        // stand-in address, http://docker.example.com.
+        {QStringLiteral("remote-engine-not-running"),
+         everyTool,
+         {QStringLiteral("Cannot connect to the Docker daemon"), QStringLiteral("Is the docker daemon running"),
+          QStringLiteral("permission denied while trying to connect to the Docker daemon")},
+         QStringLiteral("เชื่อมต่อเครื่องที่รันเครื่องมือได้ แต่ Docker บนเครื่องนั้นไม่ตอบ: ตรวจว่า Docker "
+                        "บนเครื่องนั้นทำงานอยู่ และบัญชีในที่อยู่ของเครื่องมีสิทธิ์ใช้ Docker (เช่น อยู่ในกลุ่ม docker) "
+                        "แล้วลองใหม่")},
+        // ssh's own failure (its exit status 255) for a cause the rules above do not know.
+        {QStringLiteral("remote-ssh"),
+         everyTool,
+         {QStringLiteral("exit status 255")},
+         QStringLiteral("เชื่อมต่อ SSH ไปยังเครื่องที่รันเครื่องมือไม่สำเร็จ: สั่ง ssh ผู้ใช้@เครื่อง ใน Terminal "
+                        "เพื่อดูสาเหตุ ตรวจที่อยู่ของเครื่อง หรือเลือก \"เครื่องนี้\" ที่ \"เครื่องที่รันเครื่องมือ\" "
+                        "เพื่อรันบนเครื่องนี้แทน")},
+    };
+    return table;
+}
+
 // The container engine and its client: the tool never ran, or was cut off. Their rules
 // read every line before any of the tools' rules, since the client's word is the cause
 // of whatever the tool said last.
@@ -370,10 +448,40 @@ const Rule *ruleIn(const QList<Rule> &rules, const ToolFailure &failure, const Q
     return nullptr;
 }
 
+// What the client says of a failed connection to an engine it reaches over SSH, from the
+// line where it begins to the end of the output; empty when it says none. Two forms: the
+// helper's "command [ssh ...] has exited with exit status N, ... installed on the remote
+// host: stderr=WHAT SSH WROTE" (Docker 20.10 writes "please make sure ...", newer clients
+// "make sure ..."), which the rest of ssh's lines follow; and "Cannot connect to the
+// Docker daemon at http://docker.example.com", the helper's stand-in address, when the
+// remote engine does not answer.
+QString sshReport(const QString &output)
+{
+    static const QStringList marks = {
+        QStringLiteral("installed on the remote host: stderr="),
+        QStringLiteral("Cannot connect to the Docker daemon at http://docker.example.com"),
+    };
+    qsizetype at = -1;
+    for (const QString &mark : marks) {
+        const qsizetype found = output.indexOf(mark, 0, Qt::CaseInsensitive);
+        if (found >= 0 && (at < 0 || found < at))
+            at = found;
+    }
+    if (at < 0)
+        return {};
+    return output.mid(output.lastIndexOf(u'\n', at) + 1);
+}
+
 const Rule *ruleOf(const ToolFailure &failure)
 {
     if (failure.exitCode == 0)
         return nullptr;
+    // A connection over SSH that failed: the tool never ran, or its engine was lost, so
+    // what ssh said decides, and a report that no rule knows gets no line rather than one
+    // guessed from other rules (the tools' "Permission denied" is not ssh's).
+    const QString report = sshReport(failure.errorOutput);
+    if (!report.isEmpty())
+        return ruleIn(sshRules(), failure, report);
     const QList<Line> lines = readLines(failure);
     // The engine's word first, then the tool's final error, then what the tool said
     // before it: in each, the last line that a rule knows.
@@ -424,7 +532,7 @@ std::optional<QString> ruleFor(const ToolFailure &failure)
 QStringList ruleIds()
 {
     QStringList ids;
-    for (const QList<Rule> *rules : {&engineRules(), &toolRules()}) {
+    for (const QList<Rule> *rules : {&sshRules(), &engineRules(), &toolRules()}) {
         for (const Rule &rule : *rules)
             ids.append(rule.id);
     }

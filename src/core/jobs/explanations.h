@@ -8,16 +8,17 @@
 #include <optional>
 
 // Failures a user can act on: one line in plain Thai, beginning with "💡 ", that says what
-// went wrong in a tool run and what the user can do about it. One table of rules
-// (explanations.cpp) reads what the tool or the `docker` client wrote; a failure that no
+// went wrong in a tool run and what the user can do about it. The tables of rules
+// (explanations.cpp) read what the tool or the `docker` client wrote; a failure that no
 // rule recognises gets no line, never a guess. The rules are pure; markOf(), leftBehind()
 // and the ".part" look-ups are the only file reads, to tell whether a run left a file
 // incomplete.
 namespace corvalo::explain {
 
 // Which program's output a rule reads. The `docker` client's own messages (an engine
-// that does not answer, an image it cannot fetch, a folder it may not mount) come on
-// the same stream as the tool's, so the engine's rules read every tool's output.
+// that does not answer, an image it cannot fetch, a folder it may not mount, what ssh
+// said of another machine's engine) come on the same stream as the tool's, so the
+// engine's rules read every tool's output.
 enum class Tool {
     Downloader,   // yt-dlp
     Ffmpeg,       // ffmpeg and ffprobe
@@ -47,7 +48,9 @@ struct ToolFailure
 // The rules read the lines in which the tool says what happened, not those in which it
 // repeats names and metadata (ffmpeg's "Input #0, ... from 'NAME':" and the indented
 // dump below it, yt-dlp's "[download] Destination: NAME"), and of a file tool's
-// "NAME: message" line only the message. The engine's rules come first, then the last
+// "NAME: message" line only the message. When the client says that its connection to an
+// engine over SSH failed, that report alone decides (what ssh said, read as one text;
+// none when no rule knows it). Otherwise the engine's rules come first, then the last
 // line that a rule knows wins; for yt-dlp its final "ERROR:" lines before any other (a
 // warning of a retry it recovered from is read only when no error line is known).
 //

@@ -67,7 +67,9 @@ QCoro::Task<> SplashScreenState::_checkSystemRequirements()
                                                                   static_cast<int>(probeLimit.count()));
         ready = result.exitCode == 0 && !result.timedOut;
         answered = !result.timedOut;
-        said = result.standardError;
+        // `docker info` writes an engine it cannot reach into its report, on standard
+        // output, and only a short word on its error stream.
+        said = result.standardError + u'\n' + result.standardOutput;
         // The runner tells from the same report whose account the containers write as.
         if (ready && m_services.engine->isRemote())
             m_services.engine->learnEngine(result.standardOutput);
