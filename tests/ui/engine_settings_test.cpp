@@ -41,7 +41,7 @@ void setThroughAccessibility(QLineEdit *field, const QString &text)
     accessible->editableTextInterface()->replaceText(0, int(field->text().size()), text);
 }
 
-const QString listing = QStringLiteral("out default\\ttrue\\nnas\\tfalse\\n\nexit 0\n");
+const QString listing = QStringLiteral("out nas\\tssh://me@nas.local\\n\nexit 0\n");
 } // namespace
 
 class EngineSettingsTest : public QObject
@@ -152,7 +152,9 @@ private Q_SLOTS:
         QCOMPARE(fake.callCount(), 1);
 
         fake.setScript(2, QStringLiteral("out Successfully created context \"nas.local\"\\n\nexit 0\n"));
-        fake.setScript(3, QStringLiteral("out default\\ttrue\\nnas.local\\tfalse\\n\nexit 0\n"));
+        fake.setScript(
+            3, QStringLiteral(
+                   "out default\\tunix:///var/run/docker.sock\\nnas.local\\tssh://me@nas.local:2222\\n\nexit 0\n"));
         setThroughAccessibility(address, QStringLiteral(" ssh://me@nas.local:2222 "));
         QTest::keyClick(address, Qt::Key_Return);
         QVERIFY(waitUntil([&] { return env.spine.engine.context() == QStringLiteral("nas.local"); }));

@@ -152,15 +152,27 @@ private Q_SLOTS:
         QVERIFY(!engine.isRemote());
         QCOMPARE(env.runner.context(), QString());
 
-        fake.setScript(QStringLiteral("out default\\ttrue\\nnas\\tfalse\\nssh-box\\tfalse\\n\nexit 0\n"));
-        QCOMPARE(QCoro::waitFor(engine.otherContexts()),
-                 (QStringList{QStringLiteral("nas"), QStringLiteral("ssh-box")}));
+        fake.setScript(QStringLiteral("out default\\tunix:///var/run/docker.sock\\nnas\\tssh://me@nas.local\\n"
+                                      "orbstack\\tunix:///Users/me/.orbstack/run/docker.sock\\n\nexit 0\n"));
+        QCOMPARE(QCoro::waitFor(engine.contexts()),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("nas"), QStringLiteral("orbstack")}));
         QCOMPARE(fake.arguments(1), EngineChoice::listArguments());
-        // Chosen by the program, the chosen one is current and still listed.
-        QCOMPARE(EngineChoice::otherContextsIn(QStringLiteral("default\tfalse\nnas\ttrue\n"), QStringLiteral("nas")),
-                 (QStringList{QStringLiteral("default"), QStringLiteral("nas")}));
+        QCOMPARE(engine.endpointOf(QStringLiteral("nas")), QStringLiteral("ssh://me@nas.local"));
+        // A context of an engine on this computer takes every call, its folders as they
+        // are: no mapping, no refusal, this computer's account.
+        engine.choose(QStringLiteral("orbstack"), nas, engine.endpointOf(QStringLiteral("orbstack")));
+        QVERIFY(!engine.isRemote());
+        QVERIFY(engine.mappings().isEmpty());
+        QCOMPARE(env.runner.context(), QStringLiteral("orbstack"));
+        QVERIFY(!env.runner.isRemote());
+        QVERIFY(engine.refusal({{QStringLiteral("/home/u/a.mkv")}, {}}).isEmpty());
+        QCoro::waitFor(engine.keep(env.preferences.get()));
+        engine.choose(QString(), {});
+        engine.load(*env.preferences);
+        QCOMPARE(engine.context(), QStringLiteral("orbstack"));
+        QVERIFY(!engine.isRemote());
         fake.setScript(QStringLiteral("err unknown command\\n\nexit 125\n"));
-        QVERIFY(QCoro::waitFor(engine.otherContexts()).isEmpty());
+        QVERIFY(QCoro::waitFor(engine.contexts()).isEmpty());
     }
 
     // A job whose file lies under no mapping is refused by its screen before it begins,

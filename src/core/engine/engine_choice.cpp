@@ -29,18 +29,36 @@ EngineChoice::EngineChoice(ContainerRunner &runner, QObject *parent)
     runner.addPreparation(this, [this](QStringList arguments, Job *job) { return prepare(std::move(arguments), job); });
 }
 
-void EngineChoice::choose(const QString &context, QList<PathMapping> table)
+bool EngineChoice::onThisComputer(const QString &endpoint)
 {
+    return endpoint.startsWith(QStringLiteral("unix://")) || endpoint.startsWith(QStringLiteral("npipe://"));
+}
+
+void EngineChoice::choose(const QString &context, QList<PathMapping> table, const QString &endpoint)
+{
+    const QString endpointBefore = m_endpoint;
+    const QList<PathMapping> mappingsBefore = m_mappings;
+    const bool same = context == m_context;
     m_context = context;
-    m_mappings = context.isEmpty() ? QList<PathMapping>() : std::move(table);
-    m_runner.setContext(m_context);
+    m_endpoint = context.isEmpty() ? QString() : endpoint;
+    m_mappings = isRemote() ? std::move(table) : QList<PathMapping>();
+    // The same choice again (the main page loads what the start-up page loaded) changes
+    // nothing, and forgets nothing learnt of the engine.
+    if (same && m_endpoint == endpointBefore && m_mappings == mappingsBefore)
+        return;
+    m_runner.setContext(m_context, isRemote());
     Q_EMIT changed();
 }
 
 void EngineChoice::load(const PreferencesStore &preferences)
 {
     const QString context = preferences.textValue(contextKey).value_or(QString());
-    choose(context, keptMappings(preferences, context));
+    choose(context, keptMappings(preferences, context), preferences.textValue(endpointKey).value_or(QString()));
+}
+
+QString EngineChoice::endpointOf(const QString &context) const
+{
+    return m_endpoints.value(context);
 }
 
 QList<PathMapping> EngineChoice::keptMappings(const PreferencesStore &preferences, const QString &context)
@@ -54,13 +72,15 @@ QList<PathMapping> EngineChoice::keptMappings(const PreferencesStore &preference
 QCoro::Task<> EngineChoice::keep(PreferencesStore *preferences) const
 {
     const QString context = m_context;
+    const QString endpoint = m_endpoint;
     QJsonObject tables = QJsonDocument::fromJson(preferences->textValue(mappingsKey).value_or(QString()).toUtf8())
                              .object();
-    if (!context.isEmpty())
+    if (isRemote())
         tables.insert(context, QJsonDocument::fromJson(mappings::toJson(m_mappings)).array());
     const QString json = QString::fromUtf8(QJsonDocument(tables).toJson(QJsonDocument::Compact));
     try {
         co_await preferences->setText(contextKey, context);
+        co_await preferences->setText(endpointKey, endpoint);
         co_await preferences->setText(mappingsKey, json);
     } catch (const Failure &) {
     }
@@ -69,26 +89,23 @@ QCoro::Task<> EngineChoice::keep(PreferencesStore *preferences) const
 QStringList EngineChoice::listArguments()
 {
     return {QStringLiteral("context"), QStringLiteral("ls"), QStringLiteral("--format"),
-            QStringLiteral("{{.Name}}\t{{.Current}}")};
+            QStringLiteral("{{.Name}}\t{{.DockerEndpoint}}")};
 }
 
-QStringList EngineChoice::otherContextsIn(const QString &listing, const QString &chosen)
+QList<EngineChoice::Listed> EngineChoice::contextsIn(const QString &listing)
 {
-    QStringList names;
+    QList<Listed> listed;
     for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.trimmed().split(u'\t');
-        const QString &name = fields.value(0);
-        // The current one is the client's own choice, unless it is current because the
-        // program chose it.
-        if (!name.isEmpty() && (fields.value(1) != QStringLiteral("true") || name == chosen))
-            names.append(name);
+        if (!fields.value(0).isEmpty())
+            listed.append({fields.value(0), fields.value(1).trimmed()});
     }
-    return names;
+    return listed;
 }
 
-QCoro::Task<QStringList> EngineChoice::otherContexts()
+QCoro::Task<QStringList> EngineChoice::contexts()
 {
-    const QString chosen = m_context;
+    QPointer<EngineChoice> self(this);
     RunResult listed;
     try {
         const QStringList arguments = listArguments();
@@ -96,9 +113,14 @@ QCoro::Task<QStringList> EngineChoice::otherContexts()
     } catch (const Failure &) {
         co_return QStringList();
     }
-    if (listed.exitCode != 0 || listed.timedOut)
+    if (!self || listed.exitCode != 0 || listed.timedOut)
         co_return QStringList();
-    co_return otherContextsIn(listed.standardOutput, chosen);
+    QStringList names;
+    for (const Listed &context : contextsIn(listed.standardOutput)) {
+        names.append(context.name);
+        m_endpoints.insert(context.name, context.endpoint);
+    }
+    co_return names;
 }
 
 namespace {
@@ -190,6 +212,9 @@ QCoro::Task<QString> EngineChoice::addContext(QString name, QString address, QSt
             .arg(name,
                  lines.isEmpty() ? QStringLiteral("docker จบด้วยรหัส %1").arg(made.exitCode) : lines.last().trimmed());
     }
+    // The address as the context holds it: its first field, "host=ADDRESS", which holds
+    // neither a comma nor a quote.
+    m_endpoints.insert(name, arguments->at(3).section(u',', 0, 0).mid(5));
     co_return QString();
 }
 

@@ -45,11 +45,18 @@ class EngineChoice : public QObject
 public:
     explicit EngineChoice(ContainerRunner &runner, QObject *parent = nullptr);
 
-    // Chooses the context (empty: this computer, whose mappings are not used).
-    void choose(const QString &context, QList<PathMapping> table);
+    // Chooses the context (empty: this computer's engine as the client's own choice)
+    // whose engine is at `endpoint` ("ssh://…", "tcp://…"; empty when not known, which
+    // counts as another machine's). A context of an engine on this computer
+    // ("unix://…", "npipe://…", as OrbStack's or Docker Desktop's) takes every call, and
+    // its folders are this computer's: its mappings are not used.
+    void choose(const QString &context, QList<PathMapping> table, const QString &endpoint = QString());
     const QString &context() const { return m_context; }
+    const QString &endpoint() const { return m_endpoint; }
     const QList<PathMapping> &mappings() const { return m_mappings; }
-    bool isRemote() const { return !m_context.isEmpty(); }
+    // Another machine's engine: its mounts are mapped, its files its machine's.
+    bool isRemote() const { return !m_context.isEmpty() && !onThisComputer(m_endpoint); }
+    static bool onThisComputer(const QString &endpoint);
 
     // The choice as the preferences keep it (cleared at sign-out: this computer again),
     // and keeping it there. A store that cannot write leaves the choice to this session.
@@ -60,16 +67,24 @@ public:
     inline static const QString contextKey = QStringLiteral("engineContext");
     // Every context's mappings, as one JSON object of tables by context name.
     inline static const QString mappingsKey = QStringLiteral("engineMappings");
+    // The chosen context's endpoint, as its listing gave it.
+    inline static const QString endpointKey = QStringLiteral("engineEndpoint");
 
-    // The contexts of `docker context ls` other than the client's current one (which
-    // is this computer's engine; the chosen one is listed), in its order; none when the
-    // client does not answer within listMilliseconds or knows no contexts (podman's
-    // client knows none).
-    QCoro::Task<QStringList> otherContexts();
+    // Every context of `docker context ls`, in its order; none when the client does not
+    // answer within listMilliseconds or knows no contexts (podman's client knows none).
+    // Their endpoints are kept for endpointOf().
+    QCoro::Task<QStringList> contexts();
     static constexpr int listMilliseconds = 10000;
-    // The names in the output of listArguments(), with `chosen` the program's choice.
-    static QStringList otherContextsIn(const QString &listing, const QString &chosen);
+    struct Listed
+    {
+        QString name;
+        QString endpoint;
+    };
+    // The contexts in the output of listArguments().
+    static QList<Listed> contextsIn(const QString &listing);
     static QStringList listArguments();
+    // The endpoint of a context as last listed (or made here); empty when unknown.
+    QString endpointOf(const QString &context) const;
 
     // The `docker context create` of an engine at `address`: "ssh://[user@]host[:port]",
     // or "tcp://host:port" with, from `tlsFolder`, its ca.pem, cert.pem and key.pem.
@@ -124,7 +139,9 @@ private:
 
     ContainerRunner &m_runner;
     QString m_context;
+    QString m_endpoint;
     QList<PathMapping> m_mappings;
+    QHash<QString, QString> m_endpoints; // of the contexts listed
     // Per context: whether its containers run as its machine's root, once it said so.
     QHash<QString, bool> m_runsAsRoot;
     // Per context and mapped folder: its owner there, once a container read it.

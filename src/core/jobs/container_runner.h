@@ -134,8 +134,15 @@ public:
     // The Docker context every `docker` child talks to (DOCKER_CONTEXT in its
     // environment, the user's DOCKER_HOST left out); empty, as at first, for the client's
     // own choice: the engine of this computer, as the user's command line reaches it.
-    void setContext(QString context) { m_context = std::move(context); }
+    // `remote`: the context's engine is another machine's, whose files are not this
+    // computer's (see EngineChoice).
+    void setContext(QString context, bool remote = true)
+    {
+        m_context = std::move(context);
+        m_remote = remote && !m_context.isEmpty();
+    }
     const QString &context() const { return m_context; }
+    bool isRemote() const { return m_remote; }
 
     // The absolute path of `docker` along `searchPath`, or empty when there is none.
     static QString resolveDocker(const QString &searchPath);
@@ -194,6 +201,7 @@ private:
     int m_activeRuns = 0;
     QString m_accountKey;
     QString m_context;
+    bool m_remote = false;
     // The names of the containers of this runner's runs that have not finished.
     QSet<QString> m_ownNames;
     bool m_leftStopped = false;

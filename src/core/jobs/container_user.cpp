@@ -86,6 +86,11 @@ void ContainerUser::setHostUser(std::optional<HostUser> user)
     m_hostUser = std::move(user);
 }
 
+void ContainerUser::forgetEngine()
+{
+    m_runsAsHostRoot.reset();
+}
+
 void ContainerUser::learnEngine(const QString &engineInfo)
 {
     if (const std::optional<bool> asRoot = containersRunAsHostRoot(engineInfo))
@@ -96,7 +101,7 @@ QCoro::Task<QStringList> ContainerUser::options(QStringList arguments, Job *job)
 {
     // On another machine's engine this computer's account means nothing: the engine
     // choice runs its containers as the owner of the mapped folder there.
-    if (!m_hostUser || arguments.value(0) != QLatin1String("run") || !m_runner.context().isEmpty())
+    if (!m_hostUser || arguments.value(0) != QLatin1String("run") || m_runner.isRemote())
         co_return arguments;
     const HostUser user = *m_hostUser;
     if (!m_runsAsHostRoot) {

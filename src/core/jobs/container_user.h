@@ -64,6 +64,8 @@ public:
     void setHostUser(std::optional<HostUser> user);
     // What `docker info` printed, from a caller that asked it anyway.
     void learnEngine(const QString &engineInfo);
+    // Another engine was chosen: its kind is asked afresh.
+    void forgetEngine();
 
     // `arguments` of a `docker run` with the options that run it as the host account
     // inserted after "run", where they are needed; other commands unchanged.

@@ -8,7 +8,10 @@ JobSpine::JobSpine(ContainerRunner::SearchPath searchPath)
     : runner(std::move(searchPath))
 {
     // The images found on one engine say nothing of another's.
-    QObject::connect(&engine, &EngineChoice::changed, &images, [this] { images.forgetFound(); });
+    QObject::connect(&engine, &EngineChoice::changed, &images, [this] {
+        images.forgetFound();
+        user.forgetEngine();
+    });
 }
 
 void JobSpine::lendTo(Services &services)

@@ -24,6 +24,7 @@ void EngineSettingsState::showChoice()
 {
     const EngineChoice &engine = *m_services.engine;
     _selectedEngine = engine.context();
+    _isRemote = engine.isRemote();
     if (!_selectedEngine.isEmpty() && !_engines.contains(_selectedEngine))
         _engines.append(_selectedEngine);
     if (_mappings != engine.mappings()) {
@@ -44,7 +45,7 @@ QCoro::Task<> EngineSettingsState::_loadEngines()
         co_return;
     QPointer<EngineSettingsState> self(this);
     update([&] { _isListing = true; });
-    const QStringList contexts = co_await m_services.engine->otherContexts();
+    const QStringList contexts = co_await m_services.engine->contexts();
     if (!self)
         co_return;
     update([&] {
@@ -66,13 +67,14 @@ QCoro::Task<> EngineSettingsState::_selectEngine(QString name)
     }
     // With the table this member kept for that engine, if any.
     EngineChoice &engine = *m_services.engine;
-    engine.choose(context, EngineChoice::keptMappings(*m_services.preferences, context));
+    engine.choose(context, EngineChoice::keptMappings(*m_services.preferences, context), engine.endpointOf(context));
     co_await keep();
     update([&] {
-        _statusMessage = context.isEmpty()
-                             ? QStringLiteral("เครื่องมือจะรันบน Docker ของเครื่องนี้")
-                             : QStringLiteral("เครื่องมือจะรันบนเครื่อง \"%1\": โฟลเดอร์ของงานต้องอยู่ในโฟลเดอร์ที่จับคู่ไว้")
-                                   .arg(context);
+        _statusMessage = context.isEmpty() ? QStringLiteral("เครื่องมือจะรันบน Docker ของเครื่องนี้")
+                         : engine.isRemote()
+                             ? QStringLiteral("เครื่องมือจะรันบนเครื่อง \"%1\": โฟลเดอร์ของงานต้องอยู่ในโฟลเดอร์ที่จับคู่ไว้")
+                                   .arg(context)
+                             : QStringLiteral("เครื่องมือจะรันบน \"%1\" ซึ่งอยู่บนเครื่องนี้").arg(context);
     });
 }
 

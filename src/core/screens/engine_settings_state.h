@@ -29,6 +29,8 @@ public:
     QStringList _engines{thisComputer};
     // The context chosen; empty for this computer.
     QString _selectedEngine;
+    // It is another machine's engine: its folders are mapped.
+    bool _isRemote = false;
     bool _isListing = false;
     // The mappings of the chosen engine, each with the answer of its last check (empty
     // until checked) and whether its check runs.

@@ -263,11 +263,14 @@ void EngineSettingsControl::redraw()
     m_engines->setEnabled(!state._isListing);
     m_reload->setEnabled(!state._isListing);
 
-    const bool remote = !state._selectedEngine.isEmpty();
-    m_hint->setText(remote ? QStringLiteral("เครื่องมือรันบนเครื่อง \"%1\": ไฟล์ของงานต้องอยู่ในโฟลเดอร์ที่จับคู่ไว้ด้านล่าง "
-                                            "งานที่ไฟล์อยู่นอกโฟลเดอร์เหล่านี้จะไม่เริ่ม")
-                                 .arg(state._selectedEngine)
-                           : QStringLiteral("เครื่องมือรันบน Docker ของเครื่องนี้ และใช้โฟลเดอร์ตามที่เครื่องนี้เห็น"));
+    const bool remote = state._isRemote;
+    m_hint->setText(
+        !remote && !state._selectedEngine.isEmpty()
+            ? QStringLiteral("เครื่องมือรันบน \"%1\" ซึ่งอยู่บนเครื่องนี้ และใช้โฟลเดอร์ตามที่เครื่องนี้เห็น").arg(state._selectedEngine)
+        : remote ? QStringLiteral("เครื่องมือรันบนเครื่อง \"%1\": ไฟล์ของงานต้องอยู่ในโฟลเดอร์ที่จับคู่ไว้ด้านล่าง "
+                                  "งานที่ไฟล์อยู่นอกโฟลเดอร์เหล่านี้จะไม่เริ่ม")
+                       .arg(state._selectedEngine)
+                 : QStringLiteral("เครื่องมือรันบน Docker ของเครื่องนี้ และใช้โฟลเดอร์ตามที่เครื่องนี้เห็น"));
     m_mappingSection->setVisible(remote);
     showMappings();
     showText(m_local, state._localFolder);
