@@ -15,6 +15,8 @@
 #include "core/release/announce_url_state.h"
 #include "core/screens/batch_screen_state.h"
 #include "core/screens/converter_screen_state.h"
+#include "core/screens/mediainfo_screen_state.h"
+#include "core/screens/tool_update_state.h"
 #include "core/screens/ytd_screen_state.h"
 #include "core/files/private_folder.h"
 #include "core/jobs/job.h"
@@ -300,6 +302,44 @@ private Q_SLOTS:
         QVERIFY(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         QVERIFY(remoteContainers(env.runner.accountKey()).isEmpty());
         QVERIFY(QDir(files::privateFoldersRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A tool the engine's machine lacks is fetched there as a step of the first job that
+    // needs it, and "อัปเดตเครื่องมือ" brings every tool there up to date.
+    void aToolIsFetchedAndUpdatedThere()
+    {
+        const QString videos = folder(QStringLiteral("fetch"));
+        QVERIFY(QFile::copy(m_clip, videos + QStringLiteral("/clip.mkv")));
+        const QStringList remove{QStringLiteral("--context"), context, QStringLiteral("image"), QStringLiteral("rm"),
+                                 commands::mediainfoImage};
+        QByteArray said;
+        QVERIFY2(runDocker(remove, &said) == 0, said.constData());
+        TestServices env;
+        chooseRemote(env);
+        MediaInfoScreenState state(env.services);
+        QStringList shown; // the status lines, the fetch's among them while it lasts
+        connect(&state, &ScreenState::changed, this, [&] {
+            if (shown.isEmpty() || shown.last() != state._statusMessage)
+                shown.append(state._statusMessage);
+        });
+        state._selectedFilePath = videos + QStringLiteral("/clip.mkv");
+        QCoro::waitFor(state._readMediaInfo());
+        const QString all = shown.join(u'\n');
+        QVERIFY2(all.contains(
+                     QStringLiteral("⬇️ กำลังดาวน์โหลดเครื่องมือ ")
+                     + commands::mediainfoImage),
+                 qPrintable(all));
+        QVERIFY2(state._report && state._report->contains(QStringLiteral("clip.mkv")), qPrintable(all));
+        QCOMPARE(runDocker({QStringLiteral("--context"), context, QStringLiteral("image"), QStringLiteral("inspect"),
+                            commands::mediainfoImage}),
+                 0);
+
+        ToolUpdateState update(env.services);
+        QCoro::waitFor(update._updateTools());
+        QCOMPARE(update._results.size(), ToolUpdateState::images().size());
+        for (const QString &result : std::as_const(update._results))
+            QVERIFY2(result.contains(ToolUpdateState::currentText) || result.contains(ToolUpdateState::newerText),
+                     qPrintable(update._results.join(u'\n')));
     }
 
     // A stop ends the container on the engine's machine, not only the client.
