@@ -111,6 +111,7 @@ private Q_SLOTS:
         engines->setCurrentIndex(0);
         QVERIFY(waitUntil([&] { return !env.spine.engine.isRemote(); }));
         QCOMPARE(env.runner.context(), QString());
+        QVERIFY(waitUntil([&] { return env.runner.activeRuns() == 0; }));
     }
 
     // A job's stop must reach the engine it runs on: no other is chosen meanwhile.
@@ -130,6 +131,7 @@ private Q_SLOTS:
         QVERIFY(!env.spine.engine.isRemote());
         QCOMPARE(engines->currentIndex(), 0);
         env.jobs.end(job);
+        QVERIFY(waitUntil([&] { return env.runner.activeRuns() == 0; }));
     }
 
     // An engine added by its address is made a context of the client, listed and chosen;
@@ -164,6 +166,7 @@ private Q_SLOTS:
                               QStringLiteral("nas.local")}));
         QCOMPARE(named<QComboBox>(panel, QStringLiteral("เลือกเครื่อง"))->currentText(), QStringLiteral("nas.local"));
         QVERIFY(address->text().isEmpty());
+        QVERIFY(waitUntil([&] { return env.runner.activeRuns() == 0; }));
     }
 };
 

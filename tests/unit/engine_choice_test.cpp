@@ -338,6 +338,73 @@ private Q_SLOTS:
         env.jobs.end(job);
     }
 
+    // An engine added by its address: the context's "--docker" value is rebuilt from the
+    // address's checked parts, so nothing typed adds a field; what cannot be an engine's
+    // address is refused with a reason.
+    void anEngineIsMadeFromItsCheckedAddress_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("docker"); // the "--docker" value; empty: refused
+        QTest::newRow("ssh with a user and a port")
+            << "nas"
+            << " ssh://me@nas.local:2222 " << false << "host=ssh://me@nas.local:2222";
+        QTest::newRow("ssh without a user") << "box"
+                                            << "ssh://192.168.1.20" << false << "host=ssh://192.168.1.20";
+        QTest::newRow("tcp with TLS files") << "srv"
+                                            << "tcp://server:2376" << true << "TLS";
+        QTest::newRow("tcp without a port") << "srv"
+                                            << "tcp://server" << false << "";
+        QTest::newRow("a field smuggled after the port") << "nas"
+                                                         << "ssh://me@nas:22,ca=/etc/shadow" << false << "";
+        QTest::newRow("a password in the address") << "nas"
+                                                   << "ssh://me:secret@nas" << false << "";
+        QTest::newRow("a path") << "nas"
+                                << "ssh://me@nas/volume1" << false << "";
+        QTest::newRow("another scheme") << "nas"
+                                        << "http://nas:2375" << false << "";
+        QTest::newRow("TLS files for ssh") << "nas"
+                                           << "ssh://me@nas" << true << "";
+        QTest::newRow("a name with a space") << "my nas"
+                                             << "ssh://me@nas" << false << "";
+        QTest::newRow("the default context's name") << "default"
+                                                    << "ssh://me@nas" << false << "";
+    }
+    void anEngineIsMadeFromItsCheckedAddress()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, tls);
+        QFETCH(QString, docker);
+        QTemporaryDir certificates(QDir::tempPath() + QStringLiteral("/tls, \"ชุด\"-XXXXXX"));
+        for (const char *file : {"ca.pem", "cert.pem", "key.pem"}) {
+            QFile made(certificates.filePath(QString::fromLatin1(file)));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QString why;
+        const std::optional<QStringList> made = EngineChoice::createArguments(name, address,
+                                                                              tls ? certificates.path() : QString(),
+                                                                              &why);
+        if (docker.isEmpty()) {
+            QVERIFY2(!made, qPrintable(made.value_or(QStringList()).join(u' ')));
+            QVERIFY(!why.isEmpty());
+            return;
+        }
+        QVERIFY2(made, qPrintable(why));
+        if (docker == QStringLiteral("TLS")) {
+            const auto quoted = [&](const char *key, const char *file) {
+                return QStringLiteral("\"%1=%2\"")
+                    .arg(QString::fromLatin1(key), QString(certificates.filePath(QString::fromLatin1(file)))
+                                                       .replace(u'"', QStringLiteral("\"\"")));
+            };
+            docker = QStringLiteral("host=tcp://server:2376,") + quoted("ca", "ca.pem") + u','
+                     + quoted("cert", "cert.pem") + u',' + quoted("key", "key.pem");
+        }
+        QCOMPARE(*made, (QStringList{QStringLiteral("context"), QStringLiteral("create"), QStringLiteral("--docker"),
+                                     docker, QStringLiteral("--"), name}));
+    }
+
     // A local folder that is not there is told without asking the engine.
     void aMissingLocalFolderIsToldWithoutTheEngine()
     {

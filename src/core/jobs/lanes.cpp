@@ -3,15 +3,11 @@
 #include "core/jobs/job.h"
 
 #include <exception>
-#include <vector>
 
 namespace corvalo {
 
-QCoro::Task<> runLanes(int lanes, std::function<QCoro::Task<>(int lane)> turn)
+QCoro::Task<> awaitLanes(std::vector<QCoro::Task<>> turns)
 {
-    std::vector<QCoro::Task<>> turns;
-    for (int lane = 0; lane < lanes; ++lane)
-        turns.push_back(turn(lane));
     std::exception_ptr stopped;
     for (QCoro::Task<> &running : turns) {
         try {

@@ -373,9 +373,10 @@ QCoro::Task<> BatchScreenState::processAll(QStringList videos, QString announce,
     // "ทำพร้อมกัน": that many videos at once, each taking the next one not yet taken; with
     // one, the videos go one after another as they always did.
     const int lanes = int(std::min<qsizetype>(options.concurrency, std::max<qsizetype>(count, 1)));
-    co_await runLanes(lanes, [&, run](int) {
-        return videoTurns(videos, announce, options, job, tally, recorded, run, lanes > 1);
-    });
+    // A named callable, not a temporary of the co_await's expression: GCC 12 destroyed
+    // such a temporary twice.
+    const auto turn = [&](int) { return videoTurns(videos, announce, options, job, tally, recorded, run, lanes > 1); };
+    co_await runLanes(lanes, turn);
     // Once the screen is left its state is gone: the videos in flight still got their
     // remaining steps, and no further video started; the job tells how many it left.
     if (!self) {
@@ -414,14 +415,7 @@ QCoro::Task<> BatchScreenState::videoTurns(QStringList videos, QString announce,
             }
         });
         job->setProgress({job->progress().percent, job->progress().secondsLeft, position});
-        int mine = 0; // this video's steps done
-        const std::function<void()> stepDone = [job, run, position, &mine] {
-            ++mine;
-            ++run->stepsDone;
-            const progress::Reading reading = progress::countReading(run->stepsDone, run->steps,
-                                                                     double(run->clock.elapsed()) / 1000);
-            job->setProgress({reading.percent, reading.secondsLeft, position});
-        };
+        const auto steps = std::make_shared<VideoSteps>(VideoSteps{job, run, position});
         tally->started = std::max(tally->started, run->next);
         // A resumed run: a video whose turn ended in the earlier session is not taken again.
         const QHash<QString, RecordedBatchStep> earlier = recorded.value(videos.at(i));
@@ -454,7 +448,7 @@ QCoro::Task<> BatchScreenState::videoTurns(QStringList videos, QString announce,
         // A stop ends the video's turn and the job (JobStopped passes through); a stop
         // that came after the last step of the last video ended finds nothing to stop.
         const std::optional<Failure> failed_ = co_await failureOf(
-            prepare(item, videos.at(i), announce, options, job, stepDone, earlier, prefix));
+            prepare(item, videos.at(i), announce, options, job, steps, earlier, prefix));
         std::optional<QString> failure;
         std::optional<QString> explanation;
         if (failed_) {
@@ -468,7 +462,7 @@ QCoro::Task<> BatchScreenState::videoTurns(QStringList videos, QString announce,
             tally->lastTitleFolder = item.titleFolder;
         }
         // A video whose turn ended early still counts its steps as done.
-        run->stepsDone += perVideo - mine;
+        run->stepsDone += perVideo - steps->done;
         if (!self)
             co_return;
         _reportFailure(failure, prefix + QStringLiteral("❌ เกิดข้อผิดพลาดกับเรื่อง ") + item.title + QStringLiteral(": "));
@@ -477,6 +471,15 @@ QCoro::Task<> BatchScreenState::videoTurns(QStringList videos, QString announce,
         if (failure)
             _scrollToBottom();
     }
+}
+
+void BatchScreenState::VideoSteps::stepDone()
+{
+    ++done;
+    ++run->stepsDone;
+    const progress::Reading reading = progress::countReading(run->stepsDone, run->steps,
+                                                             double(run->clock.elapsed()) / 1000);
+    job->setProgress({reading.percent, reading.secondsLeft, position});
 }
 
 JobEnd BatchScreenState::batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation)
@@ -496,7 +499,7 @@ void BatchScreenState::leftUndone(Job *job, int notRun, const std::shared_ptr<Ta
 }
 
 QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                                        std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier,
+                                        std::shared_ptr<VideoSteps> steps, QHash<QString, RecordedBatchStep> earlier,
                                         QString prefix)
 {
     QPointer<BatchScreenState> self(this);
@@ -527,7 +530,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
                          const QStringList &arguments) -> QCoro::Task<RunResult> {
         const QString path = paths::join(item.titleFolder, output);
         if (doneBefore(step)) {
-            stepDone();
+            steps->stepDone();
             co_return RunResult{};
         }
         removeUnfinished(step);
@@ -542,7 +545,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
             throw;
         }
         record.endStep(recorded, result.exitCode == 0 ? JobOutcome::Done : JobOutcome::Failed);
-        stepDone();
+        steps->stepDone();
         co_return result;
     };
     // A failed step's output was not there before it (see above): what is there now it left.
@@ -620,7 +623,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
         const QString path = paths::join(item.titleFolder, name);
         const QString action = QStringLiteral("make \"%1\"").arg(name);
         if (doneBefore(QStringLiteral("mediainfo"))) {
-            stepDone();
+            steps->stepDone();
             report(QStringLiteral("✅ เสร็จสิ้นเรื่อง: ") + item.title);
             co_return;
         }
@@ -634,7 +637,7 @@ QCoro::Task<> BatchScreenState::prepare(batch::Item item, QString video, QString
             record.endStep(recorded, JobOutcome::Stopped); // the program writes the report: nothing of it is there
             throw;
         }
-        stepDone();
+        steps->stepDone();
         const std::optional<QString> text = mediainfo::reportOf(ran, item.videoName);
         if (!text) {
             record.endStep(recorded, JobOutcome::Failed);

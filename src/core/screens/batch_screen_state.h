@@ -155,7 +155,7 @@ private:
     // One video's turn: its folder, the move, then the three tools (four with the media
     // report), each refused when its output is already there. Runs to its end even when the state goes meanwhile,
     // unless the job is stopped: then the tool in flight ends, its incomplete output is removed, and no further step
-    // starts. `stepDone` is called after each tool run. The screen was left with `notRun` videos not yet taken: the job
+    // starts. `steps` counts each tool run. The screen was left with `notRun` videos not yet taken: the job
     // says so, and offers the last title folder made. The end of a batch of `count` videos of which `failed` failed.
     static JobEnd batchEnd(qsizetype count, qsizetype failed, const QString &lastExplanation);
     // The screen was left: the job records the videos it did not take and how it ended.
@@ -164,8 +164,6 @@ private:
     // A tool run that fails throws its Failure with the explanation a rule gives it.
     // `earlier` are the video's steps of an earlier session, when it is resumed.
     // `prefix` begins each of its log lines (the video's place, when several run at once).
-    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
-                          std::function<void()> stepDone, QHash<QString, RecordedBatchStep> earlier, QString prefix);
     // What the videos' turns of one run share.
     struct SharedRun
     {
@@ -178,6 +176,19 @@ private:
         QString lastExplanation; // of the last video whose turn failed, when a rule knows it
         QElapsedTimer clock;
     };
+    // One video's steps done, counted into the run's and the job's progress; shared by
+    // its turn and its steps.
+    struct VideoSteps
+    {
+        Job *job = nullptr;
+        std::shared_ptr<SharedRun> run;
+        QString position; // "[2/4]"
+        int done = 0;
+
+        void stepDone();
+    };
+    QCoro::Task<> prepare(batch::Item item, QString video, QString announce, RunOptions options, Job *job,
+                          std::shared_ptr<VideoSteps> steps, QHash<QString, RecordedBatchStep> earlier, QString prefix);
     // One lane of a run: takes the next video not yet taken until none is left, the job is
     // stopped or the screen is left. `prefixed`: several lanes run, and each line of a
     // video begins with its place.

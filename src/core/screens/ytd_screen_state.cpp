@@ -425,7 +425,10 @@ QCoro::Task<> YtdScreenState::download(QueueRun run, Job *job)
     // "ทำพร้อมกัน": that many addresses at once, each lane taking the next one not yet
     // taken; with one, the addresses go one after another as they always did.
     const int lanes = int(std::min<qsizetype>(run.concurrency, std::max<qsizetype>(queue.size(), 1)));
-    co_await runLanes(lanes, [&](int) { return downloadTurns(run, job, shared, lanes > 1); });
+    // A named callable, not a temporary of the co_await's expression: GCC 12 destroyed
+    // such a temporary twice.
+    const auto turn = [&](int) { return downloadTurns(run, job, shared, lanes > 1); };
+    co_await runLanes(lanes, turn);
     // Once the screen is left the queue ends after the addresses in flight: the job tells
     // what it left undone.
     if (!self) {

@@ -61,21 +61,10 @@ QPushButton *button(const QString &text, const QString &objectName, QWidget *par
 } // namespace
 
 EngineSettingsControl::EngineSettingsControl(Services &services, QWidget *parent)
-    : QToolButton(parent)
+    : RailFootButton(QStringLiteral("engineSettingsButton"), QStringLiteral("server"), parent)
     , m_state(new EngineSettingsState(services, this))
     , m_panel(new QDialog(this))
 {
-    setObjectName(QStringLiteral("engineSettingsButton"));
-    setIcon(icons::icon(QStringLiteral("server"), theme::onSurface()));
-    setIconSize(QSize(18, 18));
-    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setAutoRaise(true);
-    pieces::makeClickable(this);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(
-        QStringLiteral("QToolButton { color: #c4cacd; font-size: 11px; border-radius: 10px; padding: 4px 2px; }"
-                       "QToolButton:hover { background: #222b30; }"));
-
     m_panel->setObjectName(QStringLiteral("engineSettingsPanel"));
     m_panel->setWindowTitle(name);
     m_panel->setAccessibleName(name);
@@ -222,15 +211,6 @@ QWidget *EngineSettingsControl::makeEngineSection()
     form->addWidget(explained, 3, 0, 1, 3);
     connect(pickTls, &QPushButton::clicked, m_state, [this] { m_state->_pickTlsFolder(); });
     return section;
-}
-
-void EngineSettingsControl::keyPressEvent(QKeyEvent *event)
-{
-    // Enter and Return open it as Space and a click do, like the rail's destinations.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
-        click();
-    else
-        QToolButton::keyPressEvent(event);
 }
 
 void EngineSettingsControl::open()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QToolButton>
+#include "ui/shell/rail_foot_button.h"
 
 class QComboBox;
 class QDialog;
@@ -22,7 +22,7 @@ class EngineSettingsState;
 // its address, and for another machine's engine edits its remote path mappings
 // ("โฟลเดอร์บนเครื่องนี้", "โฟลเดอร์บนเครื่องนั้น", "เพิ่ม"), each with its check
 // ("ตรวจสอบ") and its answer as a label of its own.
-class EngineSettingsControl : public QToolButton
+class EngineSettingsControl : public RailFootButton
 {
     Q_OBJECT
 public:
@@ -32,9 +32,6 @@ public:
 
     EngineSettingsState *state() const { return m_state; }
     QDialog *panel() const { return m_panel; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void open();

@@ -20,7 +20,7 @@
 namespace corvalo {
 
 ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
-    : QToolButton(parent)
+    : RailFootButton(QStringLiteral("toolUpdateButton"), QStringLiteral("cloud_sync"), parent)
     , m_state(new ToolUpdateState(services, this))
     , m_panel(new QDialog(this))
     , m_status(new QLabel(m_panel))
@@ -30,19 +30,9 @@ ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
     , m_stop(new QPushButton(QStringLiteral("⏹️ หยุด"), m_panel))
     , m_close(new QPushButton(QStringLiteral("ปิด"), m_panel))
 {
-    setObjectName(QStringLiteral("toolUpdateButton"));
     setAccessibleName(name);
     setText(name);
     setToolTip(name);
-    setIcon(icons::icon(QStringLiteral("cloud_sync"), theme::onSurface()));
-    setIconSize(QSize(18, 18));
-    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setAutoRaise(true);
-    pieces::makeClickable(this);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(
-        QStringLiteral("QToolButton { color: #c4cacd; font-size: 11px; border-radius: 10px; padding: 4px 2px; }"
-                       "QToolButton:hover { background: #222b30; }"));
 
     m_panel->setObjectName(QStringLiteral("toolUpdatePanel"));
     m_panel->setWindowTitle(name);
@@ -80,15 +70,6 @@ ToolUpdateControl::ToolUpdateControl(Services &services, QWidget *parent)
     connect(m_close, &QPushButton::clicked, m_panel, &QDialog::hide);
     connect(m_state, &ScreenState::changed, this, &ToolUpdateControl::redraw);
     redraw();
-}
-
-void ToolUpdateControl::keyPressEvent(QKeyEvent *event)
-{
-    // Enter and Return start it as Space and a click do, like the rail's destinations.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
-        click();
-    else
-        QToolButton::keyPressEvent(event);
 }
 
 void ToolUpdateControl::start()

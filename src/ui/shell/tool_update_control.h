@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QToolButton>
+#include "ui/shell/rail_foot_button.h"
 
 class QDialog;
 class QLabel;
@@ -19,7 +19,7 @@ class ToolUpdateState;
 // progress, a line for each image (a label of its own, which assistive technology reads
 // by its text), and a stop button. While jobs run the update is
 // refused with a notice and the window stays closed.
-class ToolUpdateControl : public QToolButton
+class ToolUpdateControl : public RailFootButton
 {
     Q_OBJECT
 public:
@@ -29,9 +29,6 @@ public:
 
     ToolUpdateState *state() const { return m_state; }
     QDialog *panel() const { return m_panel; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void start();
