@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvalo {
 
@@ -69,7 +72,13 @@ EngineSettingsControl::EngineSettingsControl(Services &services, QWidget *parent
     m_panel->setWindowTitle(name);
     m_panel->setAccessibleName(name);
     m_panel->setMinimumWidth(640);
-    auto *layout = new QVBoxLayout(m_panel);
+    // Everything but the closing row scrolls, so that the panel fits a small screen
+    // whatever its mappings and answers take.
+    auto *outer = new QVBoxLayout(m_panel);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("enginePanelPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
     // The engine: "เครื่องนี้" or a context, listed again on request.
@@ -94,11 +103,19 @@ EngineSettingsControl::EngineSettingsControl(Services &services, QWidget *parent
 
     m_status = pieces::statusLabel(QStringLiteral("engineStatus"), m_panel);
     layout->addWidget(m_status);
+    layout->addStretch(1);
+    m_page = new QScrollArea(m_panel);
+    m_page->setObjectName(QStringLiteral("enginePanelScroll"));
+    m_page->setWidget(page);
+    m_page->setWidgetResizable(true);
+    m_page->setFrameShape(QFrame::NoFrame);
+    m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_page, 1);
     auto *closing = new QHBoxLayout;
     closing->addStretch(1);
     auto *close = button(QStringLiteral("ปิด"), QStringLiteral("engineClose"), m_panel);
     closing->addWidget(close);
-    layout->addLayout(closing);
+    outer->addLayout(closing);
 
     connect(this, &QToolButton::clicked, this, &EngineSettingsControl::open);
     connect(close, &QPushButton::clicked, m_panel, &QDialog::hide);
@@ -139,8 +156,10 @@ QWidget *EngineSettingsControl::makeMappingSection()
     pieces::dim(explained);
     layout->addWidget(explained);
 
-    // The mappings, one row each, in a scroll area of their own when many.
+    // The mappings, one row each (the panel's page scrolls when they are many).
     auto *rows = new QWidget(section);
+    rows->setObjectName(QStringLiteral("engineMappingList"));
+    rows->setAccessibleName(QStringLiteral("โฟลเดอร์ที่จับคู่ไว้"));
     m_mappingRows = new QGridLayout(rows);
     m_mappingRows->setContentsMargins(0, 0, 0, 0);
     m_mappingRows->setColumnStretch(0, 1);
@@ -148,14 +167,7 @@ QWidget *EngineSettingsControl::makeMappingSection()
     m_noMappings->setObjectName(QStringLiteral("engineNoMappings"));
     pieces::dim(m_noMappings);
     m_mappingRows->addWidget(m_noMappings, 0, 0, 1, 3);
-    auto *scroll = new QScrollArea(section);
-    scroll->setObjectName(QStringLiteral("engineMappingList"));
-    scroll->setAccessibleName(QStringLiteral("โฟลเดอร์ที่จับคู่ไว้"));
-    scroll->setWidget(rows);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(120);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(rows);
 
     // A new mapping.
     auto *form = new QGridLayout;
@@ -213,8 +225,22 @@ QWidget *EngineSettingsControl::makeEngineSection()
     return section;
 }
 
+void EngineSettingsControl::fitPanel()
+{
+    QWidget *page = m_page->widget();
+    page->layout()->activate();
+    const int chrome = m_panel->layout()->contentsMargins().top() + m_panel->layout()->contentsMargins().bottom()
+                       + m_panel->layout()->spacing() + 48; // the closing row
+    int wanted = page->sizeHint().height() + chrome;
+    if (const QScreen *screen = m_panel->screen())
+        wanted = std::min(wanted, screen->availableGeometry().height() * 9 / 10);
+    if (wanted > m_panel->height())
+        m_panel->resize(m_panel->width(), wanted);
+}
+
 void EngineSettingsControl::open()
 {
+    fitPanel();
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -261,6 +287,10 @@ void EngineSettingsControl::redraw()
     m_addEngine->setEnabled(!state._isAdding);
     m_status->setText(state._statusMessage);
     m_status->setVisible(!state._statusMessage.isEmpty());
+    // A section or an answer that appeared takes room: the panel grows to show its whole
+    // page as far as the screen lets it, and the page scrolls beyond that.
+    if (m_panel->isVisible())
+        fitPanel();
 }
 
 // A row for each mapping: its folders, its check and its removal, and the check's

@@ -9,6 +9,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace corvalo {
@@ -35,6 +36,7 @@ public:
 
 private:
     void open();
+    void fitPanel();
     void redraw();
     void showMappings();
     QWidget *makeMappingSection();
@@ -42,6 +44,7 @@ private:
 
     EngineSettingsState *m_state;
     QDialog *m_panel;
+    QScrollArea *m_page; // all of the panel but its closing row
     QComboBox *m_engines;
     QPushButton *m_reload;
     QLabel *m_hint;
