@@ -124,6 +124,13 @@ QCoro::Task<QStringList> EngineChoice::contexts()
 }
 
 namespace {
+// The last line the client wrote: its own message, for an answer that quotes it.
+QString lastLine(const QString &output)
+{
+    const QStringList lines = output.trimmed().split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
 // A value of the client's "--docker" CSV: quoted when it holds a comma or a quote.
 QString csvField(const QString &key, const QString &value)
 {
@@ -207,10 +214,9 @@ QCoro::Task<QString> EngineChoice::addContext(QString name, QString address, QSt
             .arg(name)
             .arg(listMilliseconds / 1000);
     if (made.exitCode != 0) {
-        const QStringList lines = (made.standardError + made.standardOutput).trimmed().split(u'\n', Qt::SkipEmptyParts);
+        const QString said = lastLine(made.standardError + made.standardOutput);
         co_return QStringLiteral("สร้างเครื่อง \"%1\" ไม่ได้: %2")
-            .arg(name,
-                 lines.isEmpty() ? QStringLiteral("docker จบด้วยรหัส %1").arg(made.exitCode) : lines.last().trimmed());
+            .arg(name, said.isEmpty() ? QStringLiteral("docker จบด้วยรหัส %1").arg(made.exitCode) : said);
     }
     // The address as the context holds it: its first field, "host=ADDRESS", which holds
     // neither a comma nor a quote.
@@ -350,14 +356,8 @@ QCoro::Task<QStringList> EngineChoice::runAsOwner(QStringList arguments, QString
     }
     if (!self || !m_runsAsRoot.value(context, false))
         co_return arguments;
-    // The mapping whose folder the first mount is under: the longest, as translate() takes.
-    std::optional<PathMapping> holding;
-    for (const PathMapping &mapping : std::as_const(m_mappings)) {
-        if (!mappings::translate({mapping}, firstMount))
-            continue;
-        if (!holding || mapping.local.size() > holding->local.size())
-            holding = mapping;
-    }
+    // The mapping whose folder the first mount is under, as translate() takes it.
+    const std::optional<PathMapping> holding = mappings::holding(m_mappings, firstMount);
     if (!holding || image.isEmpty())
         co_return arguments;
     std::optional<HostUser> owner = ownerOf(*holding);
@@ -391,12 +391,6 @@ std::optional<HostUser> ownerIn(const QString &output)
     return owner;
 }
 
-// The last line the client wrote: its own message, for an answer that quotes it.
-QString lastLine(const QString &output)
-{
-    const QStringList lines = output.trimmed().split(u'\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
-}
 } // namespace
 
 QString EngineChoice::ownerKey(const PathMapping &mapping) const

@@ -27,29 +27,33 @@ bool holds(const QString &parent, const QString &folder)
 }
 } // namespace
 
-std::optional<QString> translate(const QList<PathMapping> &table, const QString &folder)
+std::optional<PathMapping> holding(const QList<PathMapping> &table, const QString &folder)
 {
     const QString clean = cleanAbsolute(folder);
     if (clean.isEmpty())
         return std::nullopt;
-    const PathMapping *best = nullptr;
-    QString bestLocal;
+    std::optional<PathMapping> best;
     for (const PathMapping &mapping : table) {
         const QString local = cleanAbsolute(mapping.local);
-        if (local.isEmpty() || cleanAbsolute(mapping.remote).isEmpty() || !holds(local, clean))
+        const QString remote = cleanAbsolute(mapping.remote);
+        if (local.isEmpty() || remote.isEmpty() || !holds(local, clean))
             continue;
-        if (!best || local.size() > bestLocal.size()) {
-            best = &mapping;
-            bestLocal = local;
-        }
+        if (!best || local.size() > best->local.size())
+            best = PathMapping{local, remote};
     }
+    return best;
+}
+
+std::optional<QString> translate(const QList<PathMapping> &table, const QString &folder)
+{
+    const std::optional<PathMapping> best = holding(table, folder);
     if (!best)
         return std::nullopt;
-    const QString remote = cleanAbsolute(best->remote);
-    const QString rest = bestLocal == QStringLiteral("/") ? clean.mid(1) : clean.mid(bestLocal.size() + 1);
+    const QString clean = cleanAbsolute(folder);
+    const QString rest = best->local == QStringLiteral("/") ? clean.mid(1) : clean.mid(best->local.size() + 1);
     if (rest.isEmpty())
-        return remote;
-    return remote == QStringLiteral("/") ? u'/' + rest : remote + u'/' + rest;
+        return best->remote;
+    return best->remote == QStringLiteral("/") ? u'/' + rest : best->remote + u'/' + rest;
 }
 
 std::optional<PathMapping> checked(const QString &local, const QString &remote, QString *why)

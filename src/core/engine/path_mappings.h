@@ -26,6 +26,8 @@ namespace mappings {
 // "/mnt/nas2"). Nothing when no mapping holds it. Both paths are taken in their clean,
 // absolute form; a relative `folder` is held by none.
 std::optional<QString> translate(const QList<PathMapping> &table, const QString &folder);
+// That mapping, in its clean form; nothing when no mapping holds `folder`.
+std::optional<PathMapping> holding(const QList<PathMapping> &table, const QString &folder);
 
 // A mapping that can be kept: both folders absolute, after cleaning ("/a/b/" is "/a/b").
 // Empty when either is not: `why` then says which, in Thai.
